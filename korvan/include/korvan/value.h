@@ -1,0 +1,194 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "korvan/blob.h"
+#include "korvan/timestamp.h"
+
+namespace korvan {
+
+class Value;
+class Map;
+using List = std::vector<Value>;
+
+// A JSON-like value: null, truth value, 64-bit integer, double, UTF-8 text,
+// list, insertion-ordered map, Timestamp or Blob. Integers and doubles never
+// mix: 5 and 5.0 are different values.
+//
+// A Value is 16 bytes. Texts of up to 13 bytes live inline; longer texts,
+// lists, maps and the special types live in shared, reference-counted nodes,
+// so copies are cheap and a change copies the node first (copy on write) when
+// it is shared. Values handed out by the database are read-only views: every
+// change through them fails with the state error "read only", and so does a
+// change through any value reached from them with operator[] or at().
+class Value {
+ public:
+  enum class Type : std::uint8_t { Null, Bool, Int, Double, Text, Timestamp, Blob, List, Map };
+
+  Value() noexcept { clearRaw(); }
+  Value(std::nullptr_t) noexcept : Value() {}
+  Value(bool value) noexcept;
+  template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
+  Value(T value) noexcept : Value(static_cast<std::int64_t>(value), IntTag{}) {}
+  Value(double value) noexcept;
+  Value(float value) noexcept : Value(static_cast<double>(value)) {}
+  Value(std::string_view text);
+  Value(const std::string& text) : Value(std::string_view(text)) {}
+  Value(const char* text) : Value(std::string_view(text)) {}
+  Value(Timestamp timestamp);
+  Value(Blob blob);
+  Value(List list);
+  Value(Map map);
+
+  static Value list(std::initializer_list<Value> elements);
+
+  Value(const Value& other) noexcept;
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other) noexcept;
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
+
+  Type type() const noexcept { return static_cast<Type>(raw_[kTagByte]); }
+  bool isNull() const noexcept { return type() == Type::Null; }
+  bool isBool() const noexcept { return type() == Type::Bool; }
+  bool isInt() const noexcept { return type() == Type::Int; }
+  bool isDouble() const noexcept { return type() == Type::Double; }
+  bool isNumber() const noexcept { return isInt() || isDouble(); }
+  bool isText() const noexcept { return type() == Type::Text; }
+  bool isTimestamp() const noexcept { return type() == Type::Timestamp; }
+  bool isBlob() const noexcept { return type() == Type::Blob; }
+  bool isList() const noexcept { return type() == Type::List; }
+  bool isMap() const noexcept { return type() == Type::Map; }
+
+  // Each fails with a type error when the value is of another type.
+  bool asBool() const;
+  std::int64_t asInt() const;
+  double asDouble() const;
+  // The numeric value of an integer or a double.
+  double toDouble() const;
+  // The view is valid while this value lives unchanged.
+  std::string_view asText() const;
+  const Timestamp& asTimestamp() const;
+  const Blob& asBlob() const;
+  const List& asList() const;
+  const Map& asMap() const;
+
+  // Lenient readers for shop code: the fallback when the type differs.
+  bool boolOr(bool fallback) const noexcept { return isBool() ? asBoolUnchecked() : fallback; }
+  std::int64_t intOr(std::int64_t fallback) const noexcept;
+  double numberOr(double fallback) const noexcept;
+  std::string textOr(std::string_view fallback) const;
+
+  // The member of a map, or null when absent or when this is not a map.
+  // A read-only value hands out read-only members.
+  Value operator[](std::string_view key) const;
+  Value operator[](const char* key) const { return (*this)[std::string_view(key)]; }
+  // The element of a list, or null when out of range or when this is not a list.
+  Value at(std::size_t index) const;
+  // Number of entries of a map or elements of a list, else 0.
+  std::size_t size() const noexcept;
+
+  // Changeable access, copying a shared node first. Fails with the state
+  // error "read only" on a read-only view, and with a type error on another type.
+  List& mutableList();
+  Map& mutableMap();
+  // Sets a member of a map (appended when new, replaced in place otherwise).
+  void set(std::string_view key, Value value);
+
+  bool isReadOnly() const noexcept { return (raw_[kFlagByte] & kReadOnlyFlag) != 0; }
+  // The same value as a read-only view (no copy).
+  Value readOnly() const;
+  // A changeable value with the same content (no copy until changed).
+  Value writable() const;
+
+  // Structural equality: same types (5 != 5.0), texts byte-equal, lists
+  // element-wise, maps with the same members in the same order.
+  bool sameAs(const Value& other) const noexcept;
+
+  // Identity of the shared node, for copy-on-change checks; null for inline values.
+  const void* identity() const noexcept;
+
+  std::string_view typeName() const noexcept;
+
+ private:
+  struct IntTag {};
+  struct Node;
+  struct TextNode;
+  struct ListNode;
+  struct MapNode;
+  struct TimestampNode;
+  struct BlobNode;
+
+  static constexpr std::size_t kTagByte = 15;
+  static constexpr std::size_t kFlagByte = 14;
+  static constexpr std::size_t kInlineTextMax = 13;  // byte 13 holds the inline length
+  static constexpr std::uint8_t kReadOnlyFlag = 1;
+  static constexpr std::uint8_t kInlineFlag = 2;
+
+  Value(std::int64_t value, IntTag) noexcept;
+
+  void clearRaw() noexcept { std::memset(raw_, 0, sizeof raw_); }
+  void setType(Type type) noexcept { raw_[kTagByte] = static_cast<std::uint8_t>(type); }
+  bool hasNode() const noexcept;
+  Node* node() const noexcept;
+  void setNode(Node* node) noexcept;
+  void retain() const noexcept;
+  void release() noexcept;
+  bool asBoolUnchecked() const noexcept { return raw_[0] != 0; }
+  void requireWritable() const;
+  void detach();
+  [[noreturn]] void throwType(std::string_view wanted) const;
+
+  alignas(8) unsigned char raw_[16];
+};
+
+// An insertion-ordered map from texts to values. Lookup is linear: records are
+// small, and order matters more than asymptotics here.
+class Map {
+ public:
+  struct Entry {
+    Value key;  // always a text
+    Value value;
+    std::string_view name() const { return key.asText(); }
+  };
+  using const_iterator = std::vector<Entry>::const_iterator;
+
+  Map() = default;
+  Map(std::initializer_list<std::pair<std::string_view, Value>> entries);
+
+  std::size_t size() const noexcept { return entries_.size(); }
+  bool empty() const noexcept { return entries_.empty(); }
+  const_iterator begin() const noexcept { return entries_.begin(); }
+  const_iterator end() const noexcept { return entries_.end(); }
+  const Entry& entryAt(std::size_t index) const { return entries_.at(index); }
+
+  // Null when absent.
+  const Value* find(std::string_view key) const noexcept;
+  Value* find(std::string_view key) noexcept;
+  Value get(std::string_view key) const;
+  bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
+
+  // Appends a new member or replaces the value of an existing one in place.
+  void set(std::string_view key, Value value);
+  // Appends without looking for an existing member; the caller knows it is new.
+  void append(std::string_view key, Value value);
+  // Removes a member, keeping the order of the others; false when absent.
+  bool remove(std::string_view key);
+  void reserve(std::size_t count) { entries_.reserve(count); }
+  void clear() noexcept { entries_.clear(); }
+
+  bool operator==(const Map& other) const noexcept;
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+}  // namespace korvan

@@ -1,0 +1,397 @@
+#include "korvan/value.h"
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "korvan/errors.h"
+
+namespace korvan {
+
+struct Value::Node {
+  explicit Node(Type nodeType) : type(nodeType) {}
+  std::atomic<std::uint32_t> references{1};
+  Type type;
+};
+
+struct Value::TextNode : Node {
+  explicit TextNode(std::string_view value) : Node(Type::Text), text(value) {}
+  std::string text;
+};
+
+struct Value::ListNode : Node {
+  explicit ListNode(List value) : Node(Type::List), list(std::move(value)) {}
+  List list;
+};
+
+struct Value::MapNode : Node {
+  explicit MapNode(Map value) : Node(Type::Map), map(std::move(value)) {}
+  Map map;
+};
+
+struct Value::TimestampNode : Node {
+  explicit TimestampNode(Timestamp value) : Node(Type::Timestamp), timestamp(value) {}
+  Timestamp timestamp;
+};
+
+struct Value::BlobNode : Node {
+  explicit BlobNode(Blob value) : Node(Type::Blob), blob(std::move(value)) {}
+  Blob blob;
+};
+
+namespace {
+
+constexpr std::string_view typeNames[] = {"Null", "bool", "int", "double", "String",
+                                          "Timestamp", "Blob", "List", "Map"};
+
+}  // namespace
+
+Value::Value(bool value) noexcept {
+  clearRaw();
+  raw_[0] = value ? 1 : 0;
+  setType(Type::Bool);
+}
+
+Value::Value(std::int64_t value, IntTag) noexcept {
+  clearRaw();
+  std::memcpy(raw_, &value, sizeof value);
+  setType(Type::Int);
+}
+
+Value::Value(double value) noexcept {
+  clearRaw();
+  std::memcpy(raw_, &value, sizeof value);
+  setType(Type::Double);
+}
+
+Value::Value(std::string_view text) {
+  clearRaw();
+  setType(Type::Text);
+  if (text.size() <= kInlineTextMax) {
+    if (!text.empty()) std::memcpy(raw_, text.data(), text.size());
+    raw_[kInlineTextMax] = static_cast<unsigned char>(text.size());
+    raw_[kFlagByte] = kInlineFlag;
+  } else {
+    setNode(new TextNode(text));
+  }
+}
+
+Value::Value(Timestamp timestamp) {
+  clearRaw();
+  setType(Type::Timestamp);
+  setNode(new TimestampNode(timestamp));
+}
+
+Value::Value(Blob blob) {
+  clearRaw();
+  setType(Type::Blob);
+  setNode(new BlobNode(std::move(blob)));
+}
+
+Value::Value(List list) {
+  clearRaw();
+  setType(Type::List);
+  setNode(new ListNode(std::move(list)));
+}
+
+Value::Value(Map map) {
+  clearRaw();
+  setType(Type::Map);
+  setNode(new MapNode(std::move(map)));
+}
+
+Value Value::list(std::initializer_list<Value> elements) { return Value(List(elements)); }
+
+Value::Value(const Value& other) noexcept {
+  std::memcpy(raw_, other.raw_, sizeof raw_);
+  retain();
+}
+
+Value::Value(Value&& other) noexcept {
+  std::memcpy(raw_, other.raw_, sizeof raw_);
+  other.clearRaw();
+}
+
+Value& Value::operator=(const Value& other) noexcept {
+  if (this != &other) {
+    other.retain();
+    release();
+    std::memcpy(raw_, other.raw_, sizeof raw_);
+  }
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    release();
+    std::memcpy(raw_, other.raw_, sizeof raw_);
+    other.clearRaw();
+  }
+  return *this;
+}
+
+Value::~Value() { release(); }
+
+bool Value::hasNode() const noexcept {
+  switch (type()) {
+    case Type::Text: return (raw_[kFlagByte] & kInlineFlag) == 0;
+    case Type::Timestamp:
+    case Type::Blob:
+    case Type::List:
+    case Type::Map: return true;
+    default: return false;
+  }
+}
+
+Value::Node* Value::node() const noexcept {
+  Node* pointer;
+  std::memcpy(&pointer, raw_, sizeof pointer);
+  return pointer;
+}
+
+void Value::setNode(Node* pointer) noexcept { std::memcpy(raw_, &pointer, sizeof pointer); }
+
+void Value::retain() const noexcept {
+  if (hasNode()) node()->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Value::release() noexcept {
+  if (!hasNode()) return;
+  Node* pointer = node();
+  if (pointer->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  switch (pointer->type) {
+    case Type::Text: delete static_cast<TextNode*>(pointer); break;
+    case Type::Timestamp: delete static_cast<TimestampNode*>(pointer); break;
+    case Type::Blob: delete static_cast<BlobNode*>(pointer); break;
+    case Type::List: delete static_cast<ListNode*>(pointer); break;
+    case Type::Map: delete static_cast<MapNode*>(pointer); break;
+    default: break;
+  }
+  clearRaw();
+}
+
+void Value::throwType(std::string_view wanted) const {
+  throw typeError("expected " + std::string(wanted) + ", found " + std::string(typeName()));
+}
+
+std::string_view Value::typeName() const noexcept {
+  return typeNames[static_cast<std::size_t>(type())];
+}
+
+bool Value::asBool() const {
+  if (!isBool()) throwType("bool");
+  return asBoolUnchecked();
+}
+
+std::int64_t Value::asInt() const {
+  if (!isInt()) throwType("int");
+  std::int64_t value;
+  std::memcpy(&value, raw_, sizeof value);
+  return value;
+}
+
+double Value::asDouble() const {
+  if (!isDouble()) throwType("double");
+  double value;
+  std::memcpy(&value, raw_, sizeof value);
+  return value;
+}
+
+double Value::toDouble() const {
+  if (isInt()) return static_cast<double>(asInt());
+  if (isDouble()) return asDouble();
+  throwType("num");
+}
+
+std::int64_t Value::intOr(std::int64_t fallback) const noexcept {
+  return isInt() ? asInt() : fallback;
+}
+
+double Value::numberOr(double fallback) const noexcept {
+  return isNumber() ? toDouble() : fallback;
+}
+
+std::string Value::textOr(std::string_view fallback) const {
+  return std::string(isText() ? asText() : fallback);
+}
+
+std::string_view Value::asText() const {
+  if (!isText()) throwType("String");
+  if (raw_[kFlagByte] & kInlineFlag) {
+    return {reinterpret_cast<const char*>(raw_), raw_[kInlineTextMax]};
+  }
+  return static_cast<const TextNode*>(node())->text;
+}
+
+const Timestamp& Value::asTimestamp() const {
+  if (!isTimestamp()) throwType("Timestamp");
+  return static_cast<const TimestampNode*>(node())->timestamp;
+}
+
+const Blob& Value::asBlob() const {
+  if (!isBlob()) throwType("Blob");
+  return static_cast<const BlobNode*>(node())->blob;
+}
+
+const List& Value::asList() const {
+  if (!isList()) throwType("List");
+  return static_cast<const ListNode*>(node())->list;
+}
+
+const Map& Value::asMap() const {
+  if (!isMap()) throwType("Map");
+  return static_cast<const MapNode*>(node())->map;
+}
+
+Value Value::operator[](std::string_view key) const {
+  if (!isMap()) return {};
+  const Value* found = asMap().find(key);
+  if (found == nullptr) return {};
+  return isReadOnly() ? found->readOnly() : *found;
+}
+
+Value Value::at(std::size_t index) const {
+  if (!isList()) return {};
+  const List& elements = asList();
+  if (index >= elements.size()) return {};
+  return isReadOnly() ? elements[index].readOnly() : elements[index];
+}
+
+std::size_t Value::size() const noexcept {
+  if (isMap()) return static_cast<const MapNode*>(node())->map.size();
+  if (isList()) return static_cast<const ListNode*>(node())->list.size();
+  return 0;
+}
+
+void Value::requireWritable() const {
+  if (isReadOnly()) throw stateError("read only");
+}
+
+void Value::detach() {
+  Node* pointer = node();
+  if (pointer->references.load(std::memory_order_acquire) == 1) return;
+  Value copy;
+  if (isList()) {
+    copy = Value(List(asList()));
+  } else {
+    copy = Value(Map(asMap()));
+  }
+  *this = std::move(copy);
+}
+
+List& Value::mutableList() {
+  requireWritable();
+  if (!isList()) throwType("List");
+  detach();
+  return static_cast<ListNode*>(node())->list;
+}
+
+Map& Value::mutableMap() {
+  requireWritable();
+  if (!isMap()) throwType("Map");
+  detach();
+  return static_cast<MapNode*>(node())->map;
+}
+
+void Value::set(std::string_view key, Value value) { mutableMap().set(key, std::move(value)); }
+
+Value Value::readOnly() const {
+  Value view(*this);
+  view.raw_[kFlagByte] |= kReadOnlyFlag;
+  return view;
+}
+
+Value Value::writable() const {
+  Value copy(*this);
+  copy.raw_[kFlagByte] &= static_cast<unsigned char>(~kReadOnlyFlag);
+  return copy;
+}
+
+const void* Value::identity() const noexcept { return hasNode() ? node() : nullptr; }
+
+bool Value::sameAs(const Value& other) const noexcept {
+  if (type() != other.type()) return false;
+  if (hasNode() && other.hasNode() && node() == other.node()) return true;
+  switch (type()) {
+    case Type::Null: return true;
+    case Type::Bool: return asBoolUnchecked() == other.asBoolUnchecked();
+    case Type::Int: return asInt() == other.asInt();
+    case Type::Double: {
+      const double a = asDouble();
+      const double b = other.asDouble();
+      return a == b || (a != a && b != b);
+    }
+    case Type::Text: return asText() == other.asText();
+    case Type::Timestamp: return asTimestamp() == other.asTimestamp();
+    case Type::Blob: return asBlob() == other.asBlob();
+    case Type::List: {
+      const List& a = asList();
+      const List& b = other.asList();
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!a[i].sameAs(b[i])) return false;
+      }
+      return true;
+    }
+    case Type::Map: return asMap() == other.asMap();
+  }
+  return false;
+}
+
+Map::Map(std::initializer_list<std::pair<std::string_view, Value>> entries) {
+  entries_.reserve(entries.size());
+  for (const auto& [key, value] : entries) set(key, value);
+}
+
+const Value* Map::find(std::string_view key) const noexcept {
+  for (const Entry& entry : entries_) {
+    if (entry.key.asText() == key) return &entry.value;
+  }
+  return nullptr;
+}
+
+Value* Map::find(std::string_view key) noexcept {
+  for (Entry& entry : entries_) {
+    if (entry.key.asText() == key) return &entry.value;
+  }
+  return nullptr;
+}
+
+Value Map::get(std::string_view key) const {
+  const Value* found = find(key);
+  return found ? *found : Value();
+}
+
+void Map::set(std::string_view key, Value value) {
+  if (Value* existing = find(key)) {
+    *existing = std::move(value);
+    return;
+  }
+  append(key, std::move(value));
+}
+
+void Map::append(std::string_view key, Value value) {
+  entries_.push_back(Entry{Value(key), std::move(value)});
+}
+
+bool Map::remove(std::string_view key) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->key.asText() == key) {
+      entries_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Map::operator==(const Map& other) const noexcept {
+  if (entries_.size() != other.entries_.size()) return false;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].key.asText() != other.entries_[i].key.asText()) return false;
+    if (!entries_[i].value.sameAs(other.entries_[i].value)) return false;
+  }
+  return true;
+}
+
+}  // namespace korvan

@@ -1,0 +1,68 @@
+#include "korvan/value.h"
+
+#include <gtest/gtest.h>
+
+#include "korvan/errors.h"
+
+namespace korvan {
+namespace {
+
+TEST(Value, IntegersAndDoublesStayApart) {
+  EXPECT_TRUE(Value(5).isInt());
+  EXPECT_TRUE(Value(5.0).isDouble());
+  EXPECT_FALSE(Value(5).sameAs(Value(5.0)));
+  EXPECT_EQ(Value(5).toDouble(), Value(5.0).toDouble());
+  EXPECT_THROW(Value(5).asDouble(), Error);
+}
+
+TEST(Value, InlineAndSharedTextsReadBack) {
+  const std::string shortText = "thirteen byte";  // the longest inline text
+  const std::string longText = "a text long enough to need its own node";
+  EXPECT_EQ(Value(shortText).asText(), shortText);
+  EXPECT_EQ(Value(longText).asText(), longText);
+  EXPECT_EQ(Value("").asText(), "");
+  EXPECT_EQ(Value(std::string_view("a\0b", 3)).asText().size(), 3u);
+}
+
+TEST(Value, MapKeepsInsertionOrderAndReplacesInPlace) {
+  Map map{{"b", 1}, {"a", 2}};
+  map.set("c", 3);
+  map.set("b", 4);
+  std::vector<std::string> keys;
+  for (const auto& entry : map) keys.emplace_back(entry.name());
+  EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "c"}));
+  EXPECT_EQ(map.get("b").asInt(), 4);
+  EXPECT_TRUE(map.remove("a"));
+  EXPECT_FALSE(map.contains("a"));
+}
+
+TEST(Value, ChangingACopyLeavesTheOriginalAlone) {
+  Value original(Map{{"qty", 5}, {"items", Value::list({1, 2})}});
+  Value copy = original;
+  copy.set("qty", 4);
+  copy.mutableMap().find("items")->mutableList().push_back(3);
+  EXPECT_EQ(original["qty"].asInt(), 5);
+  EXPECT_EQ(original["items"].size(), 2u);
+  EXPECT_EQ(copy["items"].size(), 3u);
+}
+
+TEST(Value, ReadOnlyViewsRefuseChangesAtEveryDepth) {
+  const Value stored(Map{{"a", Map{{"b", 1}}}, {"list", Value::list({1})}});
+  const Value view = stored.readOnly();
+  try {
+    Value nested = view["a"];
+    nested.set("b", 2);
+    FAIL() << "a nested map of a view changed";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), Error::Kind::State);
+    EXPECT_STREQ(error.what(), "read only");
+  }
+  Value list = view["list"];
+  EXPECT_THROW(list.mutableList(), Error);
+  Value copy = view.writable();
+  copy.set("a", 3);
+  EXPECT_TRUE(stored["a"].isMap());
+}
+
+}  // namespace
+}  // namespace korvan
