@@ -326,10 +326,6 @@ void Map::set(std::string_view key, Value value) {
   append(key, std::move(value));
 }
 
-void Map::append(std::string_view key, Value value) {
-  entries_.push_back(Entry{Value(key), std::move(value)});
-}
-
 bool Map::remove(std::string_view key) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->key.asText() == key) {

@@ -212,7 +212,7 @@ class Map {
   // Appends a new member or replaces the value of an existing one in place.
   void set(std::string_view key, Value value);
   // Appends without looking for an existing member; the caller knows it is new.
-  void append(std::string_view key, Value value);
+  void append(std::string_view key, Value value) { entries_.push_back(Entry{Value(key), std::move(value)}); }
   // Removes a member, keeping the order of the others; false when absent.
   bool remove(std::string_view key);
   void reserve(std::size_t count) { entries_.reserve(count); }
