@@ -6,6 +6,7 @@
 
 #include "http_service.h"
 #include "options.h"
+#include "shutdown_signals.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ struct Overloaded : Ts... {
 int run(QCoreApplication& app, const service::ServiceOptions& options) {
   try {
     service::HttpService http(options);
+    service::quitOnTerminationSignals(&http);
     const quint16 port = http.listen();
     // Tests and scripts read this line to learn the port.
     std::printf("zarnik-service listening on http://%s:%u\n", qPrintable(options.listenAddress.toString()),

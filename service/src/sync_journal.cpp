@@ -27,7 +27,7 @@ std::optional<std::string> textOf(const QVariant& value) {
   return value.toString().toStdString();
 }
 
-korvan::Value readNumber(const std::string& text) { return readJson("[" + text + "]").at(0); }
+korvan::Value readNumber(const std::string& text) { return readJson(text); }
 
 korvan::Value addNumbers(const korvan::Value& a, const korvan::Value& b) {
   if (a.isInt() && b.isInt()) {
