@@ -27,10 +27,18 @@ inline korvan::Value parse(std::string_view text) { return korvan::parseJson(tex
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override { start(); }
+  void TearDown() override { stop(); }
+
+  void stop() {
+    http.reset();
+    if (service) {
+      EXPECT_EQ(service->stop(), 0) << "the service stops cleanly";
+    }
+    service.reset();
+  }
 
   void start(const QStringList& extra = {}) {
-    http.reset();
-    service.reset();
+    stop();
     service = std::make_unique<ServiceProcess>(dataFolder(), QStringList{QStringLiteral("--test")} + extraArguments + extra);
     http = std::make_unique<Http>(service->baseUrl());
   }

@@ -19,7 +19,8 @@ constexpr int kRequestTimeoutMs = 60000;
 }  // namespace
 
 ServiceProcess::ServiceProcess(const QString& dataFolder, const QStringList& extraArguments) {
-  process_.setProcessChannelMode(QProcess::SeparateChannels);
+  // Its error output (and any sanitizer report) shows in the test's output.
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
   process_.start(QStringLiteral(ZARNIK_SERVICE_PATH),
                  QStringList{QStringLiteral("--data"), dataFolder, QStringLiteral("--port"), QStringLiteral("0")} +
@@ -29,7 +30,7 @@ ServiceProcess::ServiceProcess(const QString& dataFolder, const QStringList& ext
   QByteArray seen;
   while (!process_.canReadLine()) {
     if (!process_.waitForReadyRead(kStartTimeoutMs))
-      throw std::runtime_error("zarnik-service did not listen: " + process_.readAllStandardError().toStdString());
+      throw std::runtime_error("zarnik-service did not listen");
   }
   seen = process_.readLine();
   const auto match = listening.match(QString::fromUtf8(seen));
@@ -45,8 +46,9 @@ int ServiceProcess::stop() {
   if (!process_.waitForFinished(kStartTimeoutMs)) {
     process_.kill();
     process_.waitForFinished();
+    return -1;
   }
-  return process_.exitCode();
+  return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
 int runServiceToEnd(const QStringList& arguments) {

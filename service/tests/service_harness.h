@@ -23,7 +23,7 @@ class ServiceProcess {
   ServiceProcess& operator=(const ServiceProcess&) = delete;
 
   QString baseUrl() const { return baseUrl_; }
-  // Stops it and returns its exit code.
+  // Stops it (SIGTERM) and returns its exit code: 0 for a clean stop, -1 when it crashed or hung.
   int stop();
 
  private:
