@@ -49,7 +49,7 @@ void Mailer::sendCode(const std::string& to, const std::string& code, std::funct
 
   process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process->setStandardOutputFile(QProcess::nullDevice());
-  process->start(program_, arguments_ + QStringList{QString::fromStdString(to)});
+  process->start(program_, arguments_);
   if (*finished) return;
   process->write(message(to, code).toUtf8());
   process->closeWriteChannel();
