@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "body_checks.h"
-#include "json_text.h"
+#include "korvan/json.h"
 #include "online_orders.h"
 #include "password_hash.h"
 #include "request_error.h"
@@ -24,7 +24,7 @@ constexpr std::size_t kMinPasswordLength = 8;
 constexpr std::size_t kMaxPasswordLength = 1024;
 
 QHttpServerResponse jsonResponse(const korvan::Value& body, Status status = Status::Ok) {
-  QHttpServerResponse response(QByteArrayLiteral("application/json"), QByteArray::fromStdString(writeJson(body)),
+  QHttpServerResponse response(QByteArrayLiteral("application/json"), QByteArray::fromStdString(korvan::toJson(body)),
                                status);
   response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
   return response;
