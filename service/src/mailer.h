@@ -14,6 +14,8 @@ namespace service {
 class Mailer : public QObject {
  public:
   Mailer(QString command, QString from, QObject* parent = nullptr);
+  // Stops mail commands still running without calling their done.
+  ~Mailer() override;
 
   bool isConfigured() const { return !program_.isEmpty(); }
 
