@@ -4,12 +4,16 @@ Usage: xlsx_read.py FILE. Used by xlsx_test to check written workbooks with a
 reader that shares no code with the writer.
 """
 import sys
+import warnings
 
 import openpyxl
 from openpyxl.utils import column_index_from_string
 
 
 def describe(path):
+    # The workbooks carry no named cell styles; the reader falls back to its
+    # own "Normal", which is what is wanted.
+    warnings.filterwarnings("ignore", message="Workbook contains no default style")
     workbook = openpyxl.load_workbook(path)
     for sheet in workbook.worksheets:
         print(f"sheet {sheet.title!r} freeze={sheet.freeze_panes}")

@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -394,6 +396,139 @@ TEST_F(XlsxTest, ColumnsAreListedInColumnOrder) {
             "<col min=\"2\" max=\"2\" width=\"8\" customWidth=\"1\"/>"
             "<col min=\"3\" max=\"3\" width=\"14\" customWidth=\"1\"/>"
             "</cols>");
+}
+
+// --- the written file, checked by outside tools ------------------------------
+
+const std::string kLongHindiName = repeat("ख", 30) + "\U0001F600";  // 32 UTF-16 units
+
+Map sampleWorkbook() {
+  return Map{
+      {"Sales report",
+       List{
+           List{"Date", "Bill no", "Amount", "Qty", "Note"},
+           List{"05-12-2026", "INV/1", 1234.5, 2, "a < b & c"},
+           List{"06-12-2026", "INV/2", -0.4, -3, "bell\x07tab\tline\r\nend\x1F"},
+           List{"Total", nullptr, 12345678901.25, std::int64_t{9007199254740993}, ""},
+           List{100.0, -98765432109.99, 0.1 + 0.2, std::numeric_limits<std::int64_t>::min(), 1e21},
+       }},
+      {"Empty", List{}},
+      {kLongHindiName, List{List{"नाम", 5, 2.5}, List{"x", true}}},
+  };
+}
+
+TEST_F(XlsxTest, AnOutsideReaderSeesEverySheetCellStyleWidthAndPane) {
+  const QByteArray bytes = buildXlsx(sampleWorkbook(), kModified);
+  const SavedWorkbook saved(bytes);
+  EXPECT_EQ(saved.lintEveryPart(readEntries(bytes)), "");
+  const CommandResult read = run("/usr/bin/python3 '" XLSX_READER "' '" + saved.path() + "'");
+  ASSERT_EQ(read.status, 0) << read.output;
+  const std::string header = " bold=True fill=FFEADCC8 format=General";
+  const std::string plain = " bold=False fill=- format=General";
+  const std::string amount = " bold=False fill=- format=0.00";
+  EXPECT_EQ(read.output,
+            "sheet 'Sales report' freeze=A2\n"
+            "col A min=1 max=1 width=13 custom=True\n"
+            "col B min=2 max=2 width=18 custom=True\n"
+            "col C min=3 max=3 width=17 custom=True\n"
+            "col D min=4 max=4 width=23 custom=True\n"
+            "col E min=5 max=5 width=22 custom=True\n"
+            "cell A1 str 'Date'" + header + "\n"
+            "cell B1 str 'Bill no'" + header + "\n"
+            "cell C1 str 'Amount'" + header + "\n"
+            "cell D1 str 'Qty'" + header + "\n"
+            "cell E1 str 'Note'" + header + "\n"
+            "cell A2 str '05-12-2026'" + plain + "\n"
+            "cell B2 str 'INV/1'" + plain + "\n"
+            "cell C2 float 1234.5" + amount + "\n"
+            "cell D2 int 2" + plain + "\n"
+            "cell E2 str 'a < b & c'" + plain + "\n"
+            "cell A3 str '06-12-2026'" + plain + "\n"
+            "cell B3 str 'INV/2'" + plain + "\n"
+            "cell C3 float -0.4" + amount + "\n"
+            "cell D3 int -3" + plain + "\n"
+            "cell E3 str 'bell tab\\tline\\r\\nend '" + plain + "\n"
+            "cell A4 str 'Total'" + plain + "\n"
+            "cell C4 float 12345678901.25" + amount + "\n"
+            "cell D4 int 9007199254740993" + plain + "\n"
+            "cell A5 float 100.0" + amount + "\n"
+            "cell B5 float -98765432109.99" + amount + "\n"
+            "cell C5 float 0.30000000000000004" + amount + "\n"
+            "cell D5 int -9223372036854775808" + plain + "\n"
+            "cell E5 float 1e+21" + amount + "\n"
+            "sheet 'Empty' freeze=A2\n"
+            "sheet '" + repeat("ख", 30) + "' freeze=A2\n"
+            "col A min=1 max=1 width=8 custom=True\n"
+            "col B min=2 max=2 width=8 custom=True\n"
+            "col C min=3 max=3 width=8 custom=True\n"
+            "cell A1 str 'नाम'" + header + "\n"
+            "cell B1 int 5" + plain + "\n"
+            "cell C1 float 2.5" + amount + "\n"
+            "cell A2 str 'x'" + plain + "\n"
+            "cell B2 str 'true'" + plain + "\n");
+}
+
+TEST_F(XlsxTest, EveryPartIsWellFormedWhateverTheTextsHold) {
+  // Every single byte, broken and overlong UTF-8, surrogates and the two
+  // non-characters, in cell texts and in a sheet name.
+  List row;
+  for (int byte = 0; byte < 256; ++byte) row.push_back(std::string(1, static_cast<char>(byte)) + "x");
+  for (const char* nasty : {"\xED\xA0\x80", "\xED\xBF\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xC0\xAF",
+                            "\xE0\x80\xAF", "\xF4\x90\x80\x80", "\xE2\x82", "]]>", "&#0;", "\"'<>&"}) {
+    row.push_back(std::string("a") + nasty + "b");
+  }
+  Map sheets{{"Texts", List{row, row}}};
+  sheets.append(std::string("\x01<&\"name\xED\xA0\x80\xFF\x0B>\t\n\rend"), List{row});
+  const QByteArray bytes = buildXlsx(sheets, kModified);
+  const Entries entries = readEntries(bytes);
+  ASSERT_EQ(entries.size(), 7u);
+  const SavedWorkbook saved(bytes);
+  EXPECT_EQ(saved.lintEveryPart(entries), "");
+  const CommandResult read = run("/usr/bin/python3 '" XLSX_READER "' '" + saved.path() + "'");
+  ASSERT_EQ(read.status, 0) << read.output;
+  // \x01 is trimmed away as a space, \x0B stays as one; the broken bytes go.
+  EXPECT_NE(read.output.find("sheet '<&\"name >\\t\\n\\rend' freeze=A2\n"), std::string::npos) << read.output;
+  // Row 2 as read back (single bytes 0 to 255 in columns A to IV, then the rest).
+  const std::vector<std::pair<std::string, std::string>> cells = {
+      {"A", "' x'"},        {"J", "'\\tx'"}, {"K", "'\\nx'"},   {"N", "'\\rx'"},      {"DX", "'\\x7fx'"},
+      {"DY", "'x'"},        {"IW", "'ab'"},  {"IX", "'ab'"},    {"IY", "'ab'"},       {"IZ", "'ab'"},
+      {"JA", "'ab'"},       {"JB", "'ab'"},  {"JC", "'ab'"},    {"JD", "'ab'"},       {"JE", "'a]]>b'"},
+      {"JF", "'a&#0;b'"},   {"JG", "'a\"\\'<>&b'"},
+  };
+  for (const auto& [column, text] : cells) {
+    const std::string line = "cell " + column + "2 str " + text + " bold=False";
+    EXPECT_NE(read.output.find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(XlsxTest, TheArchiveListsItsEntriesInOrderDeflatedAndStamped) {
+  const SavedWorkbook saved(buildXlsx(sampleWorkbook(), kModified));
+  const CommandResult names = run("zipinfo -1 '" + saved.path() + "'");
+  ASSERT_EQ(names.status, 0) << names.output;
+  EXPECT_EQ(names.output,
+            "[Content_Types].xml\n_rels/.rels\nxl/workbook.xml\nxl/_rels/workbook.xml.rels\nxl/styles.xml\n"
+            "xl/worksheets/sheet1.xml\nxl/worksheets/sheet2.xml\nxl/worksheets/sheet3.xml\n");
+
+  const CommandResult details = run("zipinfo -T '" + saved.path() + "'");
+  ASSERT_EQ(details.status, 0) << details.output;
+  static const std::regex kEntry("^(\\S+) .* (\\S+) (\\d{8}\\.\\d{6}) (\\S+)$");
+  std::size_t entries = 0;
+  std::istringstream lines(details.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, kEntry)) continue;
+    ++entries;
+    EXPECT_EQ(match[1], "-rw-r--r--") << line;
+    EXPECT_EQ(match[2].str().substr(0, 3), "def") << line;  // Deflate at any level
+    EXPECT_EQ(match[3], "20261205.103000") << line;
+  }
+  EXPECT_EQ(entries, 8u) << details.output;
+}
+
+TEST_F(XlsxTest, EqualInputAndTimeGiveEqualBytes) {
+  const QByteArray first = buildXlsx(sampleWorkbook(), kModified);
+  EXPECT_EQ(buildXlsx(sampleWorkbook(), kModified), first);
+  EXPECT_NE(buildXlsx(sampleWorkbook(), kModified + 1h), first);
 }
 
 }  // namespace
