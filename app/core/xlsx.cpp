@@ -1,5 +1,6 @@
 #include "core/xlsx.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -24,8 +24,10 @@ namespace {
 
 constexpr std::string_view kDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view kContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
-constexpr std::string_view kPackageRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view kContentTypesNs =
+    "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr std::string_view kPackageRelsNs =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view kDocumentRelsNs =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -50,7 +52,8 @@ std::string shortestDoubleText(double value) {
   if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
 
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const bool negative = scientific.front() == '-';
   if (negative) scientific.remove_prefix(1);
@@ -93,8 +96,9 @@ std::string shortestDoubleText(double value) {
 
 // What a spreadsheet shows for an amount in format "0.00".
 std::string twoDecimalText(double value) {
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  char buffer[64];  // enough below 1e21, the only doubles shown this way
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
   return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
 }
 
@@ -152,7 +156,9 @@ std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& pos) {
 
 bool isSurrogate(char32_t code) { return code >= 0xD800 && code <= 0xDFFF; }
 
-bool isXmlControl(char32_t code) { return code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D; }
+bool isXmlControl(char32_t code) {
+  return code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D;
+}
 
 // The text as XML 1.0 can hold it: control characters become spaces (tab,
 // line feed and carriage return stay); surrogates, U+FFFE, U+FFFF and broken
@@ -224,14 +230,29 @@ std::string escapeXml(std::string_view safeText, XmlPlace place) {
   escaped.reserve(safeText.size());
   for (const char c : safeText) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\r': escaped += "&#13;"; break;
-      case '\n': escaped += place == XmlPlace::Attribute ? "&#10;" : "\n"; break;
-      case '\t': escaped += place == XmlPlace::Attribute ? "&#9;" : "\t"; break;
-      default: escaped += c;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\r':
+        escaped += "&#13;";
+        break;
+      case '\n':
+        escaped += place == XmlPlace::Attribute ? "&#10;" : "\n";
+        break;
+      case '\t':
+        escaped += place == XmlPlace::Attribute ? "&#9;" : "\t";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -239,7 +260,8 @@ std::string escapeXml(std::string_view safeText, XmlPlace place) {
 
 std::string paddedNumber(std::int64_t number, int width) {
   std::string digits = std::to_string(number);
-  if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+  if (static_cast<int>(digits.size()) < width)
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
   return digits;
 }
 
@@ -255,22 +277,33 @@ std::string timestampText(const korvan::Timestamp& timestamp) {
   const hh_mm_ss<seconds> time{moment - day};
   const std::int32_t nanos = timestamp.nanoseconds();
   const int fractionDigits = nanos % 1000000 == 0 ? 3 : nanos % 1000 == 0 ? 6 : 9;
-  const std::int64_t fraction = fractionDigits == 3 ? nanos / 1000000 : fractionDigits == 6 ? nanos / 1000 : nanos;
+  const std::int64_t fraction = fractionDigits == 3   ? nanos / 1000000
+                                : fractionDigits == 6 ? nanos / 1000
+                                                      : nanos;
   return "Timestamp(" + paddedNumber(static_cast<int>(date.year()), 4) + "-" +
-         paddedNumber(static_cast<unsigned>(date.month()), 2) + "-" + paddedNumber(static_cast<unsigned>(date.day()), 2) +
-         "T" + paddedNumber(time.hours().count(), 2) + ":" + paddedNumber(time.minutes().count(), 2) + ":" +
-         paddedNumber(time.seconds().count(), 2) + "." + paddedNumber(fraction, fractionDigits) + "Z)";
+         paddedNumber(static_cast<unsigned>(date.month()), 2) + "-" +
+         paddedNumber(static_cast<unsigned>(date.day()), 2) + "T" +
+         paddedNumber(time.hours().count(), 2) + ":" + paddedNumber(time.minutes().count(), 2) +
+         ":" + paddedNumber(time.seconds().count(), 2) + "." +
+         paddedNumber(fraction, fractionDigits) + "Z)";
 }
 
 std::string textForm(const Value& value) {
   switch (value.type()) {
-    case Value::Type::Null: return "null";
-    case Value::Type::Bool: return value.asBool() ? "true" : "false";
-    case Value::Type::Int: return std::to_string(value.asInt());
-    case Value::Type::Double: return shortestDoubleText(value.asDouble());
-    case Value::Type::Text: return std::string(value.asText());
-    case Value::Type::Timestamp: return timestampText(value.asTimestamp());
-    case Value::Type::Blob: return "Blob(len: " + std::to_string(value.asBlob().size()) + ")";
+    case Value::Type::Null:
+      return "null";
+    case Value::Type::Bool:
+      return value.asBool() ? "true" : "false";
+    case Value::Type::Int:
+      return std::to_string(value.asInt());
+    case Value::Type::Double:
+      return shortestDoubleText(value.asDouble());
+    case Value::Type::Text:
+      return std::string(value.asText());
+    case Value::Type::Timestamp:
+      return timestampText(value.asTimestamp());
+    case Value::Type::Blob:
+      return "Blob(len: " + std::to_string(value.asBlob().size()) + ")";
     case Value::Type::List: {
       std::string text = "[";
       for (const Value& element : value.asList()) {
@@ -294,13 +327,14 @@ std::string textForm(const Value& value) {
 // --- sheet names -----------------------------------------------------------
 
 bool isWhiteSpace(char32_t code) {
-  return (code >= 0x09 && code <= 0x0D) || code == 0x20 || code == 0x85 || code == 0xA0 || code == 0x1680 ||
-         (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 || code == 0x202F ||
-         code == 0x205F || code == 0x3000 || code == 0xFEFF;
+  return (code >= 0x09 && code <= 0x0D) || code == 0x20 || code == 0x85 || code == 0xA0 ||
+         code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 ||
+         code == 0x202F || code == 0x205F || code == 0x3000 || code == 0xFEFF;
 }
 
 bool isForbiddenInSheetName(char32_t code) {
-  return code == '[' || code == ']' || code == '*' || code == '?' || code == '/' || code == '\\' || code == ':';
+  return code == '[' || code == ']' || code == '*' || code == '?' || code == '/' || code == '\\' ||
+         code == ':';
 }
 
 // The requested name with forbidden characters as spaces, trimmed and cut to
@@ -337,24 +371,37 @@ std::vector<std::string> sheetNames(const Map& sheets) {
 
 // --- package parts ---------------------------------------------------------
 
-std::string sheetPart(std::size_t index) { return "worksheets/sheet" + std::to_string(index) + ".xml"; }
+std::string sheetPart(std::size_t index) {
+  return "worksheets/sheet" + std::to_string(index) + ".xml";
+}
 
 std::string relationshipType(std::string_view kind) {
   return std::string(kDocumentRelsNs) + "/" + std::string(kind);
 }
 
+constexpr std::string_view kRelsType = "application/vnd.openxmlformats-package.relationships+xml";
+constexpr std::string_view kWorkbookType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr std::string_view kStylesType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+constexpr std::string_view kWorksheetType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+
+void appendContentType(std::string& xml, std::string_view element, std::string_view keyName,
+                       std::string_view key, std::string_view type) {
+  xml.append("<").append(element).append(" ").append(keyName).append("=\"").append(key);
+  xml.append("\" ContentType=\"").append(type).append("\"/>");
+}
+
 std::string contentTypesXml(std::size_t sheetCount) {
   std::string xml(kDeclaration);
   xml.append("<Types xmlns=\"").append(kContentTypesNs).append("\">");
-  xml += "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>";
-  xml += "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
-  xml += "<Override PartName=\"/xl/workbook.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
-  xml += "<Override PartName=\"/xl/styles.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+  appendContentType(xml, "Default", "Extension", "rels", kRelsType);
+  appendContentType(xml, "Default", "Extension", "xml", "application/xml");
+  appendContentType(xml, "Override", "PartName", "/xl/workbook.xml", kWorkbookType);
+  appendContentType(xml, "Override", "PartName", "/xl/styles.xml", kStylesType);
   for (std::size_t i = 1; i <= sheetCount; ++i) {
-    xml.append("<Override PartName=\"/xl/").append(sheetPart(i)).append("\" ");
-    xml += "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    appendContentType(xml, "Override", "PartName", "/xl/" + sheetPart(i), kWorksheetType);
   }
   return xml + "</Types>";
 }
@@ -369,11 +416,18 @@ std::string packageRelsXml() {
 
 std::string workbookXml(const std::vector<std::string>& names) {
   std::string xml(kDeclaration);
-  xml.append("<workbook xmlns=\"").append(kMainNs).append("\" xmlns:r=\"").append(kDocumentRelsNs).append("\">");
+  xml.append("<workbook xmlns=\"")
+      .append(kMainNs)
+      .append("\" xmlns:r=\"")
+      .append(kDocumentRelsNs)
+      .append("\">");
   xml += "<sheets>";
   for (std::size_t i = 1; i <= names.size(); ++i) {
     const std::string number = std::to_string(i);
-    xml.append("<sheet name=\"").append(escapeXml(names[i - 1], XmlPlace::Attribute)).append("\" sheetId=\"").append(number);
+    xml.append("<sheet name=\"")
+        .append(escapeXml(names[i - 1], XmlPlace::Attribute))
+        .append("\" sheetId=\"")
+        .append(number);
     xml.append("\" r:id=\"rId").append(number).append("\"/>");
   }
   return xml + "</sheets></workbook>";
@@ -384,7 +438,10 @@ std::string workbookRelsXml(std::size_t sheetCount) {
   xml.append("<Relationships xmlns=\"").append(kPackageRelsNs).append("\">");
   for (std::size_t i = 1; i <= sheetCount; ++i) {
     xml.append("<Relationship Id=\"rId").append(std::to_string(i)).append("\" Type=\"");
-    xml.append(relationshipType("worksheet")).append("\" Target=\"").append(sheetPart(i)).append("\"/>");
+    xml.append(relationshipType("worksheet"))
+        .append("\" Target=\"")
+        .append(sheetPart(i))
+        .append("\"/>");
   }
   xml.append("<Relationship Id=\"rId").append(std::to_string(sheetCount + 1)).append("\" Type=\"");
   xml.append(relationshipType("styles")).append("\" Target=\"styles.xml\"/>");
@@ -394,23 +451,32 @@ std::string workbookRelsXml(std::size_t sheetCount) {
 std::string stylesXml() {
   std::string xml(kDeclaration);
   xml.append("<styleSheet xmlns=\"").append(kMainNs).append("\">");
-  xml += "<fonts count=\"2\">"
-         "<font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
-         "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font>"
-         "</fonts>";
-  xml += "<fills count=\"3\">"
-         "<fill><patternFill patternType=\"none\"/></fill>"
-         "<fill><patternFill patternType=\"gray125\"/></fill>"
-         "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFEADCC8\"/><bgColor indexed=\"64\"/>"
-         "</patternFill></fill>"
-         "</fills>";
-  xml += "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>";
-  xml += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
-  xml += "<cellXfs count=\"3\">"
-         "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-         "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"2\" borderId=\"0\" xfId=\"0\" applyFont=\"1\" applyFill=\"1\"/>"
-         "<xf numFmtId=\"2\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
-         "</cellXfs>";
+  xml +=
+      "<fonts count=\"2\">"
+      "<font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+      "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+      "</fonts>";
+  xml +=
+      "<fills count=\"3\">"
+      "<fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"gray125\"/></fill>"
+      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFEADCC8\"/><bgColor "
+      "indexed=\"64\"/>"
+      "</patternFill></fill>"
+      "</fills>";
+  xml +=
+      "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>";
+  xml +=
+      "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+      "borderId=\"0\"/></cellStyleXfs>";
+  xml +=
+      "<cellXfs count=\"3\">"
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+      "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"2\" borderId=\"0\" xfId=\"0\" applyFont=\"1\" "
+      "applyFill=\"1\"/>"
+      "<xf numFmtId=\"2\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+      "applyNumberFormat=\"1\"/>"
+      "</cellXfs>";
   return xml + "</styleSheet>";
 }
 
@@ -438,7 +504,9 @@ void noteLength(ColumnLengths& lengths, std::size_t column, std::size_t length) 
   if (!inserted) it->second = std::max(it->second, length);
 }
 
-bool isWritten(const Value& value) { return !value.isNull() && !(value.isText() && value.asText().empty()); }
+bool isWritten(const Value& value) {
+  return !value.isNull() && !(value.isText() && value.asText().empty());
+}
 
 bool isNumberCell(const Value& value) {
   return value.isInt() || (value.isDouble() && std::isfinite(value.asDouble()));
@@ -454,8 +522,8 @@ std::size_t displayLength(const Value& value, std::string_view safeText) {
 }
 
 // `safeText` is the value's text form as xmlSafeText leaves it.
-void appendCell(std::string& xml, const Value& value, std::string_view safeText, const std::string& reference,
-                bool headerRow) {
+void appendCell(std::string& xml, const Value& value, std::string_view safeText,
+                const std::string& reference, bool headerRow) {
   xml.append("<c r=\"").append(reference).append("\"");
   if (value.isInt()) {
     xml.append("><v>").append(std::to_string(value.asInt())).append("</v></c>");
@@ -508,9 +576,10 @@ std::string worksheetXml(const Value& sheet) {
 
   std::string xml(kDeclaration);
   xml.append("<worksheet xmlns=\"").append(kMainNs).append("\">");
-  xml += "<sheetViews><sheetView workbookViewId=\"0\">"
-         "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
-         "</sheetView></sheetViews>";
+  xml +=
+      "<sheetViews><sheetView workbookViewId=\"0\">"
+      "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+      "</sheetView></sheetViews>";
   xml += colsXml(lengths);
   xml += sheetData.empty() ? "<sheetData/>" : "<sheetData>" + sheetData + "</sheetData>";
   return xml + "</worksheet>";
@@ -536,7 +605,8 @@ std::vector<Part> workbookParts(const Map& sheets) {
   parts.push_back({"xl/_rels/workbook.xml.rels", workbookRelsXml(names.size())});
   parts.push_back({"xl/styles.xml", stylesXml()});
   std::size_t index = 1;
-  for (const auto& entry : content) parts.push_back({"xl/" + sheetPart(index++), worksheetXml(entry.value)});
+  for (const auto& entry : content)
+    parts.push_back({"xl/" + sheetPart(index++), worksheetXml(entry.value)});
   return parts;
 }
 
@@ -581,7 +651,8 @@ class ZipArchive {
     const auto entry = static_cast<zip_uint64_t>(index);
     constexpr zip_uint32_t kRegularFile0644 = (S_IFREG | 0644u) << 16;
     if (zip_set_file_compression(archive_, entry, ZIP_CM_DEFLATE, 0) != 0 ||
-        zip_file_set_external_attributes(archive_, entry, 0, ZIP_OPSYS_UNIX, kRegularFile0644) != 0 ||
+        zip_file_set_external_attributes(archive_, entry, 0, ZIP_OPSYS_UNIX, kRegularFile0644) !=
+            0 ||
         zip_file_set_mtime(archive_, entry, modified, 0) != 0) {
       failArchive("setting up " + part.name);
     }
@@ -592,7 +663,8 @@ class ZipArchive {
     archive_ = nullptr;
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_source_stat(source_, &stat) != 0 || zip_source_open(source_) != 0) failSource("reading the archive");
+    if (zip_source_stat(source_, &stat) != 0 || zip_source_open(source_) != 0)
+      failSource("reading the archive");
     QByteArray bytes(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
     const zip_int64_t read = zip_source_read(source_, bytes.data(), stat.size);
     zip_source_close(source_);
@@ -604,7 +676,8 @@ class ZipArchive {
   [[noreturn]] void failArchive(const std::string& step) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_error_set(&error, zip_error_code_zip(zip_get_error(archive_)), zip_error_code_system(zip_get_error(archive_)));
+    zip_error_set(&error, zip_error_code_zip(zip_get_error(archive_)),
+                  zip_error_code_system(zip_get_error(archive_)));
     failZip(step, &error);
   }
   [[noreturn]] void failSource(const std::string& step) {

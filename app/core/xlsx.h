@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-
 #include <chrono>
 #include <stdexcept>
 
@@ -34,5 +33,5 @@ class XlsxError : public std::runtime_error {
 // Every ZIP entry is stamped with `modified` (local time, as ZIP keeps it),
 // so equal input and time give equal bytes. Does not touch the file system.
 // Throws XlsxError when the archive cannot be made.
-QByteArray buildXlsx(const korvan::Map& sheets,
-                     std::chrono::system_clock::time_point modified = std::chrono::system_clock::now());
+QByteArray buildXlsx(const korvan::Map& sheets, std::chrono::system_clock::time_point modified =
+                                                    std::chrono::system_clock::now());
