@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "korvan/errors.h"
+#include "show_value.h"
 
 namespace {
 
@@ -26,32 +26,6 @@ Value exclusive() { return Map{{"pricesIncludeGst", false}, {"gstLow", 5}, {"gst
 Value withSetting(Value settings, std::string_view key, Value value) {
   settings.set(key, std::move(value));
   return settings;
-}
-
-// Enough of a printer for failure messages: maps, lists, texts and numbers,
-// doubles with all their digits so that a paisa off shows.
-std::string show(const Value& value) {
-  switch (value.type()) {
-    case Value::Type::Int: return std::to_string(value.asInt());
-    case Value::Type::Double: {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.17g", value.asDouble());
-      return std::string(text) + "d";
-    }
-    case Value::Type::Bool: return value.asBool() ? "true" : "false";
-    case Value::Type::Text: return "\"" + std::string(value.asText()) + "\"";
-    case Value::Type::List: {
-      std::string text = "[";
-      for (const Value& element : value.asList()) text += show(element) + " ";
-      return text + "]";
-    }
-    case Value::Type::Map: {
-      std::string text = "{";
-      for (const auto& entry : value.asMap()) text += std::string(entry.name()) + ": " + show(entry.value) + " ";
-      return text + "}";
-    }
-    default: return std::string(value.typeName());
-  }
 }
 
 Value lineResult(double unitNet, int rate, double taxable, double tax, double total) {
