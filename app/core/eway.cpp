@@ -120,6 +120,34 @@ std::optional<std::int64_t> pinInAddress(const QString& address) {
   return last.isEmpty() ? std::nullopt : parseWhole(last);
 }
 
+// A rate of the workbook's "Tax Rate" column: without decimals when it has no fraction.
+std::string rateText(const Value& rate) {
+  const double number = rate.numberOr(0);
+  if (rate.isInt()) return std::to_string(rate.asInt());
+  if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15) {
+    return std::to_string(static_cast<std::int64_t>(number));
+  }
+  return utf8(textForm(rate));
+}
+
+std::string upperStateName(const Value& code) {
+  if (!code.isInt()) return {};
+  return QString::fromUtf8(Eway::stateName(code.asInt()).data(),
+                           static_cast<qsizetype>(Eway::stateName(code.asInt()).size()))
+      .toUpper()
+      .toStdString();
+}
+
+constexpr std::string_view kSheetHeaders[] = {
+    "Supply Type", "Sub Type", "Doc Type", "Doc No", "Doc Date", "Transaction Type", "From_OtherPartyName",
+    "From_GSTIN", "From_Address1", "From_Address2", "From_Place", "From_Pin Code", "From_State", "Dispatch_State",
+    "To_OtherPartyName", "To_GSTIN", "To_Address1", "To_Address2", "To_Place", "To_Pin Code", "To_State",
+    "Ship_To_State", "Product", "Description", "HSN", "Unit", "Qty", "Assessable Value",
+    "Tax Rate (S+C+I+Cess+Cess Non Advol)", "CGST Amount", "SGST Amount", "IGST Amount", "CESS Amount",
+    "CESS Non Advol Amount", "Others", "Total Invoice Value", "Trans Mode", "Distance (Km)", "Trans Name",
+    "Trans ID", "Trans DocNo", "Trans Date", "Vehicle No", "Vehicle Type"};
+static_assert(std::size(kSheetHeaders) == 44);
+
 // The portal's own checks, made first; see Eway::check.
 class Problems {
  public:
@@ -313,6 +341,75 @@ Value Eway::bill(const Value& settings, const Value& sale, const Value& eway) {
   bill.append("mainHsnCode", mainHsn);
   bill.append("itemList", std::move(items));
   return bill;
+}
+
+Value Eway::document(const Value& settings, const std::vector<Pair>& bills) {
+  List billLists;
+  billLists.reserve(bills.size());
+  for (const auto& [sale, eway] : bills) billLists.push_back(bill(settings, sale, eway));
+  return Map{{"version", "1.0.0621"}, {"billLists", std::move(billLists)}};
+}
+
+List Eway::itemRow(const Value& bill, const Value& item) {
+  const double taxable = item["taxableAmount"].numberOr(0);
+  const auto taxOf = [&](std::string_view rateKey) { return gst::r2(taxable * item[rateKey].numberOr(0) / 100); };
+  const std::string taxRates = rateText(item["sgstRate"]) + "+" + rateText(item["cgstRate"]) + "+" +
+                               rateText(item["igstRate"]) + "+0+0";
+  return List{"Outward",
+              "Supply",
+              "Tax Invoice",
+              bill["docNo"],
+              bill["docDate"],
+              "Regular",
+              bill["fromTrdName"],
+              bill["fromGstin"],
+              bill["fromAddr1"],
+              bill["fromAddr2"],
+              bill["fromPlace"],
+              bill["fromPincode"],
+              upperStateName(bill["fromStateCode"]),
+              upperStateName(bill["actualFromStateCode"]),
+              bill["toTrdName"],
+              bill["toGstin"],
+              bill["toAddr1"],
+              bill["toAddr2"],
+              bill["toPlace"],
+              bill["toPincode"],
+              upperStateName(bill["toStateCode"]),
+              upperStateName(bill["actualToStateCode"]),
+              item["productName"],
+              item["productDesc"],
+              item["hsnCode"],
+              "PIECES",
+              item["quantity"],
+              item["taxableAmount"],
+              taxRates,
+              taxOf("cgstRate"),
+              taxOf("sgstRate"),
+              taxOf("igstRate"),
+              0,
+              0,
+              bill["OthValue"],
+              bill["totInvValue"],
+              std::string(modeName(bill["transMode"].intOr(0))),
+              bill["transDistance"],
+              bill["transporterName"],
+              bill["transporterId"],
+              bill["transDocNo"],
+              bill["transDocDate"],
+              bill["vehicleNo"],
+              bill["vehicleNo"].asText().empty() ? "" : "Regular"};
+}
+
+List Eway::sheetRows(const Value& settings, const std::vector<Pair>& bills) {
+  List headers;
+  for (const std::string_view header : kSheetHeaders) headers.emplace_back(header);
+  List rows{Value(std::move(headers))};
+  for (const auto& [sale, eway] : bills) {
+    const Value made = bill(settings, sale, eway);
+    for (const Value& item : made["itemList"].asList()) rows.emplace_back(itemRow(made, item));
+  }
+  return rows;
 }
 
 std::vector<std::string> Eway::check(const Value& settings, const Value& sale, const Value& eway) {

@@ -48,6 +48,11 @@ class Eway {
  private:
   friend struct EwayInternals;  // the tests' view of the private steps
 
+  // {"version", "billLists"}: the JSON file's content before it is written out.
+  static korvan::Value document(const korvan::Value& settings, const std::vector<Pair>& bills);
+  // The rows of the sheet "eWayBill": the 44 headers, then one row per item of each bill.
+  static korvan::List sheetRows(const korvan::Value& settings, const std::vector<Pair>& bills);
+  static korvan::List itemRow(const korvan::Value& bill, const korvan::Value& item);
   static korvan::Value bill(const korvan::Value& settings, const korvan::Value& sale, const korvan::Value& eway);
   static korvan::Value item(const korvan::Value& line, std::size_t position, bool interState);
   // The value's text with characters other than ASCII letters, digits and `extra`

@@ -18,6 +18,9 @@ struct EwayInternals {
   static Value bill(const Value& settings, const Value& sale, const Value& eway) {
     return Eway::bill(settings, sale, eway);
   }
+  static List sheetRows(const Value& settings, const std::vector<Eway::Pair>& bills) {
+    return Eway::sheetRows(settings, bills);
+  }
 };
 
 namespace {
@@ -312,6 +315,59 @@ TEST(Eway, BillItems) {
   const Value empty = EwayInternals::bill(shopSettings(), sale({}, false), form());
   EXPECT_EQ(empty["mainHsnCode"].asInt(), 0);
   EXPECT_EQ(empty["itemList"].size(), 0u);
+}
+
+TEST(Eway, SheetRows) {
+  Value intra = sale({saleLine("Kurta", "M", "Blue", "6109", 1050, 2), saleLine("Shawl", "", "Red", "6214", 700, 1)},
+                     false);
+  List items = intra["items"].asList();
+  items[1] = Value(gst::calcLine(shopSettings(), {.price = 700, .productGst = 12, .qty = 1}))
+                 .asMap();  // calcLine's keys only: the row must not need the others
+  items[1].set("name", "Shawl");
+  items[1].set("hsn", "6214");
+  intra.set("items", items);
+  Value rail = form();
+  rail.set("transMode", 2);
+  rail.set("transDocNo", "RR 4471");
+  rail.set("transDocDate", "04/12/2026");
+  Value toMaharashtra = form();
+  toMaharashtra.set("toState", 27);
+  const List rows = EwayInternals::sheetRows(shopSettings(), {{intra, rail}, {twoLineSale(true), toMaharashtra}});
+  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_EQ(rows[0].size(), 44u);
+  EXPECT_EQ(rows[0].at(28).asText(), "Tax Rate (S+C+I+Cess+Cess Non Advol)");
+  for (std::size_t index = 1; index < rows.size(); ++index) ASSERT_EQ(rows[index].size(), 44u) << index;
+
+  const Value kurta = rows[1];
+  EXPECT_EQ(kurta.at(3).asText(), "INV-12");
+  EXPECT_EQ(kurta.at(12).asText(), "GUJARAT");
+  EXPECT_EQ(kurta.at(20).asText(), "GUJARAT");
+  EXPECT_TRUE(kurta.at(11).sameAs(Value(380009)));
+  EXPECT_TRUE(kurta.at(24).sameAs(Value(6109)));
+  EXPECT_TRUE(kurta.at(26).sameAs(Value(2)));
+  EXPECT_TRUE(kurta.at(27).sameAs(Value(2000.0)));
+  EXPECT_EQ(kurta.at(28).asText(), "2.5+2.5+0+0+0");
+  EXPECT_TRUE(kurta.at(29).sameAs(Value(50.0)));
+  EXPECT_TRUE(kurta.at(30).sameAs(Value(50.0)));
+  EXPECT_TRUE(kurta.at(31).sameAs(Value(0.0)));
+  EXPECT_EQ(kurta.at(36).asText(), "Rail");
+  EXPECT_EQ(kurta.at(40).asText(), "RR4471");
+  EXPECT_EQ(kurta.at(42).asText(), "") << "no vehicle for rail";
+  EXPECT_EQ(kurta.at(43).asText(), "");
+  const Value shawl = rows[2];
+  EXPECT_EQ(shawl.at(28).asText(), "6+6+0+0+0");
+  EXPECT_TRUE(shawl.at(26).isNull());
+  EXPECT_TRUE(shawl.at(34).sameAs(kurta.at(34))) << "the round-off on every row";
+  EXPECT_TRUE(shawl.at(35).sameAs(kurta.at(35))) << "the bill total on every row";
+
+  const Value inter = rows[3];
+  EXPECT_EQ(inter.at(20).asText(), "MAHARASHTRA");
+  EXPECT_EQ(inter.at(28).asText(), "0+0+5+0+0");
+  EXPECT_TRUE(inter.at(31).sameAs(Value(2000.0))) << show(inter.at(31));
+  EXPECT_EQ(rows[4].at(28).asText(), "0+0+18+0+0");
+  EXPECT_EQ(inter.at(36).asText(), "Road");
+  EXPECT_EQ(inter.at(42).asText(), "GJ05AB1234");
+  EXPECT_EQ(inter.at(43).asText(), "Regular");
 }
 
 TEST(Eway, PortalDate) {
