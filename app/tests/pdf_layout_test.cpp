@@ -68,6 +68,9 @@ TEST(Layout, WrapsAtBlanksAndBreaksWordsWiderThanALine) {
   for (std::size_t i = 3; i < wrapped.size(); ++i) rejoined += wrapped[i];
   EXPECT_EQ(rejoined, std::string(30, 'X'));
   EXPECT_EQ(wrapText(doc, "", style, 40).size(), 1u);
+  // Blanks inside a line stay as typed; at a break they go.
+  EXPECT_EQ(wrapText(doc, "Kurta  XL", style, 200), std::vector<std::string>{"Kurta  XL"});
+  EXPECT_EQ(wrapText(doc, "one   two", style, 30), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST(Layout, TableFlowsOverPagesRepeatingItsHeading) {

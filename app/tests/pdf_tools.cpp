@@ -52,6 +52,11 @@ std::string text(const QByteArray& pdf, int page) {
   return runOk("pdftotext", args << file.path << "-").out;
 }
 
+std::string uncompressed(const QByteArray& pdf) {
+  TempPdf file(pdf);
+  return runOk("qpdf", {"--qdf", "--object-streams=disable", file.path, "-"}).out;
+}
+
 std::vector<PageSize> pageSizes(const QByteArray& pdf) {
   TempPdf file(pdf);
   const std::string info = runOk("pdfinfo", {"-f", "1", "-l", "100000", file.path}).out;

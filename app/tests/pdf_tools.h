@@ -20,6 +20,9 @@ struct PageSize {
 
 // The text of one page (1-based), or of all pages when page is 0.
 std::string text(const QByteArray& pdf, int page = 0);
+// The file with its streams uncompressed (qpdf --qdf), to find the exact
+// strings drawn: "(Kurta  XL) Tj" shows two blanks that pdftotext merges.
+std::string uncompressed(const QByteArray& pdf);
 // Sizes of all pages in points.
 std::vector<PageSize> pageSizes(const QByteArray& pdf);
 // The "Title:" line of pdfinfo.

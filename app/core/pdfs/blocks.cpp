@@ -16,11 +16,12 @@ double alignedX(double x, double width, double used, Align align) {
   return x;
 }
 
-// Appends `word` to the lines, breaking it between characters when it is
-// wider than a whole line.
-void placeWord(const Document& doc, const std::string& word, const TextStyle& style, double width,
-               std::vector<std::string>& lines, std::string& current) {
-  const std::string joined = current.empty() ? word : current + ' ' + word;
+// Appends `word` (after the blanks `gap` that led to it) to the lines,
+// breaking it between characters when it is wider than a whole line. Blanks
+// inside a line are kept as typed; at a line break they are dropped.
+void placeWord(const Document& doc, const std::string& gap, const std::string& word, const TextStyle& style,
+               double width, std::vector<std::string>& lines, std::string& current) {
+  const std::string joined = current + gap + word;
   if (doc.encodedWidth(joined, style) <= width) {
     current = joined;
     return;
@@ -40,12 +41,14 @@ void wrapParagraph(const Document& doc, std::string_view paragraph, const TextSt
                    std::vector<std::string>& lines) {
   const std::string encoded = toWinAnsi(paragraph);
   std::string current;
-  std::size_t start = 0;
-  while (start <= encoded.size()) {
-    const std::size_t end = std::min(encoded.find(' ', start), encoded.size());
-    const std::string word = encoded.substr(start, end - start);
-    if (!word.empty()) placeWord(doc, word, style, width, lines, current);
-    start = end + 1;
+  std::size_t pos = encoded.find_first_not_of(' ');
+  std::string gap;
+  while (pos != std::string::npos) {
+    const std::size_t end = std::min(encoded.find(' ', pos), encoded.size());
+    placeWord(doc, gap, encoded.substr(pos, end - pos), style, width, lines, current);
+    const std::size_t next = encoded.find_first_not_of(' ', end);
+    gap = encoded.substr(end, (next == std::string::npos ? encoded.size() : next) - end);
+    pos = next;
   }
   lines.push_back(std::move(current));
 }
