@@ -57,6 +57,12 @@ std::string uncompressed(const QByteArray& pdf) {
   return runOk("qpdf", {"--qdf", "--object-streams=disable", file.path, "-"}).out;
 }
 
+std::size_t imageCount(const QByteArray& pdf) {
+  TempPdf file(pdf);
+  const std::vector<std::string> list = lines(runOk("pdfimages", {"-list", file.path}).out);
+  return list.size() < 2 ? 0 : list.size() - 2;  // two lines of column headings
+}
+
 std::vector<PageSize> pageSizes(const QByteArray& pdf) {
   TempPdf file(pdf);
   const std::string info = runOk("pdfinfo", {"-f", "1", "-l", "100000", file.path}).out;

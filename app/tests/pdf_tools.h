@@ -23,6 +23,8 @@ std::string text(const QByteArray& pdf, int page = 0);
 // The file with its streams uncompressed (qpdf --qdf), to find the exact
 // strings drawn: "(Kurta  XL) Tj" shows two blanks that pdftotext merges.
 std::string uncompressed(const QByteArray& pdf);
+// How many pictures pdfimages finds on all pages.
+std::size_t imageCount(const QByteArray& pdf);
 // Sizes of all pages in points.
 std::vector<PageSize> pageSizes(const QByteArray& pdf);
 // The "Title:" line of pdfinfo.

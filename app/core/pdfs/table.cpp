@@ -62,8 +62,7 @@ double Table::cellsHeight(const Document& doc, double width, const std::vector<s
   const std::vector<double>& widths = columnWidths(doc, width);
   std::size_t lines = 1;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    const double inner = std::max(widths[c] - 2 * style_.paddingX, 1.0);
-    lines = std::max(lines, wrapText(doc, cellAt(cells, c), style, inner).size());
+    lines = std::max(lines, wrapText(doc, cellAt(cells, c), style, lineRoom(widths[c])).size());
   }
   return static_cast<double>(lines) * style.lineHeight() + 2 * style_.paddingY;
 }
@@ -81,14 +80,22 @@ void Table::drawCells(Page& page, double x, double top, double width, const std:
     const double inner = std::max(widths[c] - 2 * style_.paddingX, 1.0);
     const Align align = heading ? columns_[c].headingAlign.value_or(columns_[c].align) : columns_[c].align;
     double lineTop = top + style_.paddingY;
-    for (const std::string& line : wrapText(doc, cellAt(cells, c), style, inner)) {
-      const double lineX = alignedX(cellX + style_.paddingX, inner, doc.encodedWidth(line, style), align);
+    for (const std::string& line : wrapText(doc, cellAt(cells, c), style, lineRoom(widths[c]))) {
+      const double lineWidth = doc.encodedWidth(line, style);
+      // A line a little wider than the padded room may use half of each padding.
+      const double lineX = std::clamp(alignedX(cellX + style_.paddingX, inner, lineWidth, align),
+                                      cellX + style_.paddingX / 2,
+                                      std::max(cellX + widths[c] - style_.paddingX / 2 - lineWidth, cellX));
       page.encodedText(lineX, lineTop, line, style);
       lineTop += style.lineHeight();
     }
     if (style_.borderWidth > 0) page.strokeRect(cellX, top, widths[c], height, style_.borderWidth, style_.borderColor);
     cellX += widths[c];
   }
+}
+
+double Table::lineRoom(double columnWidth) const {
+  return std::max(columnWidth - style_.paddingX, 1.0);
 }
 
 double Table::headingHeight(const Document& doc, double width) const {

@@ -60,6 +60,8 @@ class Table final : public Block {
 
  private:
   const std::vector<double>& columnWidths(const Document& doc, double width) const;
+  // The widest a line of a cell may be: the width less half the padding on each side.
+  double lineRoom(double columnWidth) const;
   double cellsHeight(const Document& doc, double width, const std::vector<std::string>& cells,
                      const TextStyle& style) const;
   void drawCells(Page& page, double x, double top, double width, const std::vector<std::string>& cells,
