@@ -217,36 +217,6 @@ std::string escapeXml(std::string_view safeText, XmlPlace place) {
   return escaped;
 }
 
-std::string paddedNumber(std::int64_t number, int width) {
-  std::string digits = std::to_string(number);
-  if (static_cast<int>(digits.size()) < width)
-    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
-  return digits;
-}
-
-// Timestamp's text form, "Timestamp(YYYY-MM-DDTHH:MM:SS.fffZ)" with 3, 6 or 9
-// fraction digits as the nanoseconds need. Built here from the public parts
-// because korvan's own formatter is not in the library yet; switch to
-// Timestamp::toString once it is.
-std::string timestampText(const korvan::Timestamp& timestamp) {
-  using namespace std::chrono;
-  const sys_seconds moment{seconds{timestamp.seconds()}};
-  const sys_days day = floor<days>(moment);
-  const year_month_day date{day};
-  const hh_mm_ss<seconds> time{moment - day};
-  const std::int32_t nanos = timestamp.nanoseconds();
-  const int fractionDigits = nanos % 1000000 == 0 ? 3 : nanos % 1000 == 0 ? 6 : 9;
-  const std::int64_t fraction = fractionDigits == 3   ? nanos / 1000000
-                                : fractionDigits == 6 ? nanos / 1000
-                                                      : nanos;
-  return "Timestamp(" + paddedNumber(static_cast<int>(date.year()), 4) + "-" +
-         paddedNumber(static_cast<unsigned>(date.month()), 2) + "-" +
-         paddedNumber(static_cast<unsigned>(date.day()), 2) + "T" +
-         paddedNumber(time.hours().count(), 2) + ":" + paddedNumber(time.minutes().count(), 2) +
-         ":" + paddedNumber(time.seconds().count(), 2) + "." +
-         paddedNumber(fraction, fractionDigits) + "Z)";
-}
-
 std::string textForm(const Value& value) {
   switch (value.type()) {
     case Value::Type::Null:
@@ -260,9 +230,9 @@ std::string textForm(const Value& value) {
     case Value::Type::Text:
       return std::string(value.asText());
     case Value::Type::Timestamp:
-      return timestampText(value.asTimestamp());
+      return value.asTimestamp().toString();
     case Value::Type::Blob:
-      return "Blob(len: " + std::to_string(value.asBlob().size()) + ")";
+      return value.asBlob().toString();
     case Value::Type::List: {
       std::string text = "[";
       for (const Value& element : value.asList()) {

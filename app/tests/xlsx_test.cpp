@@ -294,8 +294,8 @@ TEST_F(XlsxTest, CellsAreWrittenByKindWithHeaderAndAmountStyles) {
       List{12.5, "<b>&", "bell\x07here", "say \"hi\" 'now'"},
       List{},
       wide,
-      List{true, std::nan(""), -std::numeric_limits<double>::infinity(),
-           Value::list({1, "a", 2.0}), Map{{"k", nullptr}}},
+      List{true, std::nan(""), -std::numeric_limits<double>::infinity(), Value::list({1, "a", 2.0}),
+           Map{{"k", nullptr}}, korvan::Timestamp(1764930600, 0), korvan::Blob({1, 2, 3})},
       List{"a\r\nb\tc"},
   };
   EXPECT_EQ(
@@ -306,6 +306,8 @@ TEST_F(XlsxTest, CellsAreWrittenByKindWithHeaderAndAmountStyles) {
       "<col min=\"3\" max=\"3\" width=\"12\" customWidth=\"1\"/>"
       "<col min=\"4\" max=\"4\" width=\"17\" customWidth=\"1\"/>"
       "<col min=\"5\" max=\"5\" width=\"12\" customWidth=\"1\"/>"
+      "<col min=\"6\" max=\"6\" width=\"38\" customWidth=\"1\"/>"
+      "<col min=\"7\" max=\"7\" width=\"15\" customWidth=\"1\"/>"
       "<col min=\"27\" max=\"27\" width=\"8\" customWidth=\"1\"/>"
       "</cols><sheetData>"
       "<row r=\"1\">"
@@ -329,6 +331,9 @@ TEST_F(XlsxTest, CellsAreWrittenByKindWithHeaderAndAmountStyles) {
       "<c r=\"C6\" t=\"inlineStr\"><is><t xml:space=\"preserve\">-Infinity</t></is></c>"
       "<c r=\"D6\" t=\"inlineStr\"><is><t xml:space=\"preserve\">[1, a, 2.0]</t></is></c>"
       "<c r=\"E6\" t=\"inlineStr\"><is><t xml:space=\"preserve\">{k: null}</t></is></c>"
+      "<c r=\"F6\" t=\"inlineStr\"><is><t "
+      "xml:space=\"preserve\">Timestamp(2025-12-05T10:30:00.000Z)</t></is></c>"
+      "<c r=\"G6\" t=\"inlineStr\"><is><t xml:space=\"preserve\">Blob(len: 3)</t></is></c>"
       "</row>"
       "<row r=\"7\"><c r=\"A7\" t=\"inlineStr\"><is><t "
       "xml:space=\"preserve\">a&#13;\nb\tc</t></is></c></row>"
