@@ -60,7 +60,7 @@ void appendEscapedByte(std::string& out, unsigned char byte) {
 }
 
 void appendText(std::string& out, std::string_view text) {
-  if (!simdjson::validate_utf8(text.data(), text.size())) {
+  if (!isValidUtf8(text)) {
     throw argumentError("text is not valid UTF-8");
   }
   out.push_back('"');
@@ -225,6 +225,8 @@ Value convert(simdjson::dom::element element) {
 }
 
 }  // namespace
+
+bool isValidUtf8(std::string_view text) noexcept { return simdjson::validate_utf8(text.data(), text.size()); }
 
 void appendJson(std::string& out, const Value& value, JsonStyle style) {
   JsonWriter(out, style).write(value, 0);
