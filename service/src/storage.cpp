@@ -100,6 +100,7 @@ QSqlQuery& Storage::statement(const QString& sql) {
   auto found = statements_.find(sql);
   if (found != statements_.end()) return *found;
   QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+  query.setForwardOnly(true);  // results are read once, front to back
   if (!query.prepare(sql)) throw StorageError("cannot prepare a statement: " + describe(query.lastError()));
   return *statements_.insert(sql, std::move(query));
 }
