@@ -131,6 +131,8 @@ std::optional<SyncJournal::Row> SyncJournal::readRow(const std::string& store, s
 }
 
 void SyncJournal::writeRow(const std::string& store, std::int64_t id, const Row& row) {
+  // One process serves a shop and runs one transaction at a time, so numbers
+  // are taken in commit order and a device reading "seq > since" misses nothing.
   const qint64 seq = storage_.nextCounter(QStringLiteral("seq"));
   QSqlQuery& update = storage_.statement(
       QStringLiteral("UPDATE records SET data = ?, stock = ?, deleted = ?, seq = ? WHERE store = ? AND id = ?"));
