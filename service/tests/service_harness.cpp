@@ -51,6 +51,11 @@ int ServiceProcess::stop() {
   return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
+void ServiceProcess::crash() {
+  process_.kill();
+  process_.waitForFinished(kStartTimeoutMs);
+}
+
 int runServiceToEnd(const QStringList& arguments) {
   QProcess process;
   process.start(QStringLiteral(ZARNIK_SERVICE_PATH), arguments);

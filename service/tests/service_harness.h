@@ -28,6 +28,8 @@ class ServiceProcess {
   QString baseUrl() const { return baseUrl_; }
   // Stops it (SIGTERM) and returns its exit code: 0 for a clean stop, -1 when it crashed or hung.
   int stop();
+  // Kills it at once (SIGKILL), as a power cut would.
+  void crash();
 
  private:
   QProcess process_;

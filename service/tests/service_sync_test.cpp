@@ -96,8 +96,8 @@ TEST_F(SyncTest, AResentPageIsAppliedOnce) {
   // A page that overlaps the acknowledged part: only "n" 4 is new.
   const korvan::List overlapping = {qtyOp(11, -1, 2), qtyOp(11, -1, 3), qtyOp(11, 10, 4)};
   EXPECT_EQ(sync(device, 0, overlapping).json["acked"].intOr(0), 4);
-  restart();
-  EXPECT_EQ(sync(device, 0, overlapping).json["acked"].intOr(0), 4) << "also after a restart";
+  crashAndRestart();
+  EXPECT_EQ(sync(device, 0, overlapping).json["acked"].intOr(0), 4) << "also after a crash";
 
   const std::int64_t other = connectDevice();
   const korvan::List changes = allChanges(other);
