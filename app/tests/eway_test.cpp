@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -368,6 +372,81 @@ TEST(Eway, SheetRows) {
   EXPECT_EQ(inter.at(36).asText(), "Road");
   EXPECT_EQ(inter.at(42).asText(), "GJ05AB1234");
   EXPECT_EQ(inter.at(43).asText(), "Regular");
+}
+
+// The two bills of the golden files: an intra-state bill by road whose fields
+// need cleaning, and an inter-state bill by rail to an unregistered buyer with a
+// vehicle number left in the hidden field.
+Eway::Pair intraStateBill() {
+  Value record = sale({saleLine("Cotton Kurta", "M", "Blue", "6109", 1050, 40),
+                       saleLine("Silk Saree", Value(), "Red", " 5007 ", 5900, 3)},
+                      false);
+  record.set("invoiceNo", "INV/26-27 001");
+  Value eway = form();
+  eway.set("toName", "Mehta & Sons (Surat)");
+  eway.set("vehicleNo", "gj-05 ab 1234");
+  eway.set("transporterName", "Shree Roadways; Surat");
+  eway.set("transDocNo", "LR 4471");
+  eway.set("transDocDate", "05/12/2026");
+  return {record, eway};
+}
+
+Eway::Pair interStateBill() {
+  List lines = {saleLine("Linen Shirt", "L", "White", "6205", 1299, 30)};
+  Value shawl = gst::calcLine(shopSettings(), {.discountPct = 10, .price = 2800, .productGst = 12, .qty = 7});
+  for (const auto& [key, value] : std::initializer_list<std::pair<const char*, Value>>{
+           {"name", "Pashmina Shawl"}, {"size", ""}, {"color", "Grey"}, {"hsn", "6214"}, {"qty", 7}}) {
+    shawl.set(key, value);
+  }
+  lines.push_back(shawl);
+  Value record = sale(lines, true);
+  record.set("invoiceNo", "INV-13");
+  record.set("date", "2026-12-06");
+  Value eway = form();
+  eway.set("toGstin", "");
+  eway.set("toName", "Ramesh Patil");
+  eway.set("toAddr1", "Flat 7, Shanti Niwas");
+  eway.set("toAddr2", "");
+  eway.set("toPlace", "Pune");
+  eway.set("toPincode", "411001");
+  eway.set("toState", 27);
+  eway.set("distance", "0");
+  eway.set("transMode", 2);
+  eway.set("transDocNo", "RR/88-12");
+  eway.set("transDocDate", "06/12/2026");
+  return {record, eway};
+}
+
+std::filesystem::path goldenPath(const std::string& name) {
+  const char* source = std::getenv("ZARNIK_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / "app" / "tests" / "data" / name;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Compares with the golden file; ZARNIK_UPDATE_GOLDEN=1 rewrites it instead
+// (and fails, so that a rewrite is always looked at).
+void expectGolden(const std::string& name, const QByteArray& bytes) {
+  const std::string actual(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  const std::filesystem::path path = goldenPath(name);
+  if (std::getenv("ZARNIK_UPDATE_GOLDEN")) {
+    std::ofstream(path, std::ios::binary) << actual;
+    FAIL() << "rewrote " << path;
+  }
+  EXPECT_EQ(actual, readFile(path)) << name;
+}
+
+TEST(Eway, JsonGoldenFiles) {
+  const Value settings = shopSettings();
+  for (const auto& [pair, name] : {std::pair{intraStateBill(), "eway_intra.json"}, std::pair{interStateBill(), "eway_inter.json"}}) {
+    EXPECT_EQ(Eway::check(settings, pair.first, pair.second), std::vector<std::string>{}) << name;
+    expectGolden(name, Eway::json(settings, {pair}));
+  }
 }
 
 TEST(Eway, PortalDate) {
