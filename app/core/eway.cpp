@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "core/gst.h"
+#include "core/xlsx.h"
 #include "korvan/json.h"
 
 namespace {
@@ -354,6 +355,11 @@ Value Eway::document(const Value& settings, const std::vector<Pair>& bills) {
 QByteArray Eway::json(const Value& settings, const std::vector<Pair>& bills) {
   const std::string text = korvan::toJson(document(settings, bills), korvan::JsonStyle::Indented);
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QByteArray Eway::excel(const Value& settings, const std::vector<Pair>& bills,
+                       std::chrono::system_clock::time_point modified) {
+  return buildXlsx(Map{{"eWayBill", sheetRows(settings, bills)}}, modified);
 }
 
 List Eway::itemRow(const Value& bill, const Value& item) {

@@ -1,7 +1,13 @@
 #include "core/eway.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -446,6 +452,67 @@ TEST(Eway, JsonGoldenFiles) {
   for (const auto& [pair, name] : {std::pair{intraStateBill(), "eway_intra.json"}, std::pair{interStateBill(), "eway_inter.json"}}) {
     EXPECT_EQ(Eway::check(settings, pair.first, pair.second), std::vector<std::string>{}) << name;
     expectGolden(name, Eway::json(settings, {pair}));
+  }
+}
+
+// Each entry of the archive as its name, its modification time and its text,
+// in archive order, so that a golden file can be read and diffed part by part.
+std::string unzipped(const QByteArray& bytes, std::time_t expectedTime) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source =
+      zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_error_fini(&error);
+  if (archive == nullptr) {
+    zip_source_free(source);
+    ADD_FAILURE() << "not a ZIP archive";
+    return {};
+  }
+  std::string dump;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t stat;
+    zip_stat_index(archive, index, 0, &stat);
+    EXPECT_EQ(stat.mtime, expectedTime) << stat.name;
+    std::string text(stat.size, '\0');
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    EXPECT_EQ(zip_fread(file, text.data(), stat.size), static_cast<zip_int64_t>(stat.size));
+    zip_fclose(file);
+    dump += "== " + std::string(stat.name) + "\n" + text + "\n";
+  }
+  zip_close(archive);
+  return dump;
+}
+
+// What a spreadsheet program sees in the workbook, through a reader that shares no code with the writer.
+std::string readBack(const QByteArray& bytes) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("eway.xlsx");
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  EXPECT_EQ(file.write(bytes), bytes.size());
+  file.close();
+  const std::string command = "/usr/bin/python3 '" XLSX_READER "' '" + path.toStdString() + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "cannot run the reader";
+  std::string output;
+  char buffer[4096];
+  for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, read);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  return output;
+}
+
+TEST(Eway, ExcelGoldenFiles) {
+  // A fixed clock, on an even second as ZIP keeps times.
+  const auto modified = std::chrono::system_clock::from_time_t(1796380200);
+  const Value settings = shopSettings();
+  for (const auto& [pair, name] : {std::pair{intraStateBill(), "eway_intra"}, std::pair{interStateBill(), "eway_inter"}}) {
+    const QByteArray bytes = Eway::excel(settings, {pair}, modified);
+    const std::string parts = unzipped(bytes, std::chrono::system_clock::to_time_t(modified));
+    expectGolden(std::string(name) + ".xlsx.txt", QByteArray(parts.data(), static_cast<qsizetype>(parts.size())));
+    const std::string seen = readBack(bytes);
+    expectGolden(std::string(name) + ".openpyxl.txt", QByteArray(seen.data(), static_cast<qsizetype>(seen.size())));
   }
 }
 
