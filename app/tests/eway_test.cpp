@@ -331,8 +331,8 @@ TEST(Eway, SheetRows) {
   Value intra = sale({saleLine("Kurta", "M", "Blue", "6109", 1050, 2), saleLine("Shawl", "", "Red", "6214", 700, 1)},
                      false);
   List items = intra["items"].asList();
-  items[1] = Value(gst::calcLine(shopSettings(), {.price = 700, .productGst = 12, .qty = 1}))
-                 .asMap();  // calcLine's keys only: the row must not need the others
+  // A line of calcLine's keys only, without "qty": the row must not need the others.
+  items[1] = gst::calcLine(shopSettings(), {.price = 700, .productGst = 12, .qty = 1});
   items[1].set("name", "Shawl");
   items[1].set("hsn", "6214");
   intra.set("items", items);
