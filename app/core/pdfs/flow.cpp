@@ -1,0 +1,65 @@
+#include "core/pdfs/flow.h"
+
+#include <algorithm>
+
+namespace pdfs::layout {
+
+Flow::Flow(Document& doc, double pageWidth, double pageHeight, double margin)
+    : doc_(doc), pageWidth_(pageWidth), pageHeight_(pageHeight), margin_(margin) {
+  newPage();
+}
+
+void Flow::newPage() {
+  page_ = &doc_.addPage(pageWidth_, pageHeight_);
+  cursor_ = margin_;
+}
+
+void Flow::add(const BlockPtr& block) {
+  const double height = block->height(doc_, contentWidth());
+  if (height > remaining() && !pageIsFresh()) newPage();
+  block->draw(*page_, margin_, cursor_, contentWidth());
+  cursor_ += height;
+}
+
+void Flow::addSpace(double height) { cursor_ = std::min(cursor_ + height, pageHeight_ - margin_); }
+
+void Flow::addTable(const Table& table) {
+  const double width = contentWidth();
+  const double headingHeight = table.headingHeight(doc_, width);
+  const auto startPage = [&] {
+    newPage();
+    table.drawHeading(*page_, margin_, cursor_, width);
+    cursor_ += headingHeight;
+  };
+  // The heading stays with at least the first row.
+  const double firstRow = table.rowCount() > 0 ? table.rowHeight(doc_, width, 0) : 0;
+  if (headingHeight + firstRow > remaining() && !pageIsFresh()) {
+    startPage();
+  } else {
+    table.drawHeading(*page_, margin_, cursor_, width);
+    cursor_ += headingHeight;
+  }
+  for (std::size_t r = 0; r < table.rowCount(); ++r) {
+    const double height = table.rowHeight(doc_, width, r);
+    if (height > remaining() && cursor_ > margin_ + headingHeight) startPage();
+    table.drawRow(*page_, r, margin_, cursor_, width);
+    cursor_ += height;
+  }
+}
+
+void Flow::addAtBottom(const BlockPtr& block) {
+  const double height = block->height(doc_, contentWidth());
+  if (height > remaining() && !pageIsFresh()) newPage();
+  const double top = std::max(cursor_, pageHeight_ - margin_ - height);
+  block->draw(*page_, margin_, top, contentWidth());
+  cursor_ = top + height;
+}
+
+Page& addFittedPage(Document& doc, double width, double margin, const Block& content) {
+  const double inner = width - 2 * margin;
+  Page& page = doc.addPage(width, content.height(doc, inner) + 2 * margin);
+  content.draw(page, margin, margin, inner);
+  return page;
+}
+
+}  // namespace pdfs::layout

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/pdfs/blocks.h"
+#include "core/pdfs/table.h"
+
+namespace pdfs::layout {
+
+// Lays blocks one under another on pages of a fixed size, starting a new
+// page whenever the next block does not fit on the current one.
+class Flow {
+ public:
+  Flow(Document& doc, double pageWidth, double pageHeight, double margin);
+
+  double contentWidth() const { return pageWidth_ - 2 * margin_; }
+  // Height left below the cursor on the current page.
+  double remaining() const { return pageHeight_ - margin_ - cursor_; }
+
+  // Keeps the block whole: when it does not fit below the cursor it goes to
+  // the top of a new page (a block taller than a whole page is cut there).
+  void add(const BlockPtr& block);
+  // Space that ends at the bottom of a page instead of carrying over.
+  void addSpace(double height);
+  // Row by row; a row that does not fit starts a new page, which repeats the
+  // heading row first.
+  void addTable(const Table& table);
+  // Puts the block against the bottom margin of the current page, or of a new
+  // page when it does not fit below what is already there.
+  void addAtBottom(const BlockPtr& block);
+
+ private:
+  void newPage();
+  bool pageIsFresh() const { return cursor_ == margin_; }
+
+  Document& doc_;
+  double pageWidth_;
+  double pageHeight_;
+  double margin_;
+  Page* page_ = nullptr;
+  double cursor_ = 0;
+};
+
+// One page `width` wide and exactly as tall as `content` plus the margins
+// (the receipt roll), with the content drawn on it.
+Page& addFittedPage(Document& doc, double width, double margin, const Block& content);
+
+}  // namespace pdfs::layout
