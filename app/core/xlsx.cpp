@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "korvan/json.h"
+
 using korvan::List;
 using korvan::Map;
 using korvan::Value;
@@ -42,56 +44,13 @@ constexpr double kExponentFrom = 1e21;
 
 // --- numbers ---------------------------------------------------------------
 
-// The shortest decimal text that reads back as the same double; whole values
-// keep ".0" and the exponent form is used only below 1e-6 and from 1e21 on.
-// The project's JSON writer will own this rule; until it does, this is the
-// one place that formats doubles here.
+// The shortest decimal text that reads back as the same double, as the
+// program's JSON writer writes it (100.0, 0.1, 1e+21); NaN and the infinities,
+// which JSON cannot hold, by their own names.
 std::string shortestDoubleText(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
-
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  const bool negative = scientific.front() == '-';
-  if (negative) scientific.remove_prefix(1);
-
-  const std::size_t ePos = scientific.find('e');
-  std::string digits(1, scientific.front());
-  if (ePos > 1) digits.append(scientific.substr(2, ePos - 2));
-  const std::string_view exponentText = scientific.substr(ePos + 1);
-  int exponent = 0;
-  std::from_chars(exponentText.data() + 1, exponentText.data() + exponentText.size(), exponent);
-  if (exponentText.front() == '-') exponent = -exponent;
-
-  // The value is 0.digits times ten to the power of pointPos.
-  const int pointPos = exponent + 1;
-  const int digitCount = static_cast<int>(digits.size());
-  std::string text = negative ? "-" : "";
-  if (digitCount <= pointPos && pointPos <= 21) {
-    text += digits;
-    text.append(static_cast<std::size_t>(pointPos - digitCount), '0');
-    text += ".0";
-  } else if (0 < pointPos && pointPos <= 21) {
-    text += digits.substr(0, static_cast<std::size_t>(pointPos));
-    text += '.';
-    text += digits.substr(static_cast<std::size_t>(pointPos));
-  } else if (-6 < pointPos && pointPos <= 0) {
-    text += "0.";
-    text.append(static_cast<std::size_t>(-pointPos), '0');
-    text += digits;
-  } else {
-    text += digits.front();
-    if (digitCount > 1) {
-      text += '.';
-      text += digits.substr(1);
-    }
-    text += exponent < 0 ? "e-" : "e+";
-    text += std::to_string(std::abs(exponent));
-  }
-  return text;
+  return korvan::toJson(Value(value));
 }
 
 // What a spreadsheet shows for an amount in format "0.00".
