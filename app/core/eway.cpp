@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 
 #include "core/gst.h"
+#include "core/xlsx.h"
+#include "korvan/json.h"
 
 namespace {
 
@@ -348,6 +350,16 @@ Value Eway::document(const Value& settings, const std::vector<Pair>& bills) {
   billLists.reserve(bills.size());
   for (const auto& [sale, eway] : bills) billLists.push_back(bill(settings, sale, eway));
   return Map{{"version", "1.0.0621"}, {"billLists", std::move(billLists)}};
+}
+
+QByteArray Eway::json(const Value& settings, const std::vector<Pair>& bills) {
+  const std::string text = korvan::toJson(document(settings, bills), korvan::JsonStyle::Indented);
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QByteArray Eway::excel(const Value& settings, const std::vector<Pair>& bills,
+                       std::chrono::system_clock::time_point modified) {
+  return buildXlsx(Map{{"eWayBill", sheetRows(settings, bills)}}, modified);
 }
 
 List Eway::itemRow(const Value& bill, const Value& item) {
