@@ -275,10 +275,18 @@ TEST(InvoicePdf, SaleOfTheWrongShapeFailsWithATypeError) {
   List items = good["items"].asList();
   items[0].set("qty", "2");
   textQty.set("items", items);
-  for (const Value& bad : {noItems, textTotal, textQty}) {
-    for (const char* format : {"a4", "80mm"}) {
+  Value textByRate = good;
+  textByRate.set("byRate", "5%");
+  struct Case {
+    Value sale;
+    std::vector<const char*> formats;  // the roll prints no GST summary, so reads no "byRate"
+  };
+  const Case cases[] = {{noItems, {"a4", "80mm"}}, {textTotal, {"a4", "80mm"}}, {textQty, {"a4", "80mm"}},
+                        {textByRate, {"a4"}}};
+  for (const Case& c : cases) {
+    for (const char* format : c.formats) {
       try {
-        buildInvoicePdf(bad, shopSettings(format), QByteArray());
+        buildInvoicePdf(c.sale, shopSettings(format), QByteArray());
         ADD_FAILURE() << "built an invoice of a bad sale";
       } catch (const korvan::Error& error) {
         EXPECT_EQ(error.kind(), korvan::Error::Kind::Type);
