@@ -230,6 +230,21 @@ TEST(InvoicePdf, RollPageGrowsWithTheLinesAndLeavesOutEmptyCustomerLines) {
   expectInOrder(text, {"IGST", "Rs. 643.29"});
 }
 
+TEST(InvoicePdf, RollLongerThanTheTallestPageGoesOnFurtherPages) {
+  std::vector<LineSpec> lines;
+  for (int i = 1; i <= 800; ++i) lines.push_back({"Item " + std::to_string(i), "", "", "", 1, 100, 0});
+  const QByteArray pdf = buildInvoicePdf(makeSale(lines, false), shopSettings("80mm"), QByteArray());
+  EXPECT_FALSE(pdftools::qpdfCheck(pdf).empty());
+  const auto sizes = pdftools::pageSizes(pdf);
+  ASSERT_EQ(sizes.size(), 2u);
+  for (const auto& size : sizes) EXPECT_LE(size.height, 14400);
+  const std::string text = pdftools::text(pdf);
+  std::size_t found = 0;
+  for (int i = 1; i <= 800; ++i) found += contains(text, "Item " + std::to_string(i) + "\n") ? 1 : 0;
+  EXPECT_EQ(found, 800u);
+  expectInOrder(pdftools::text(pdf, 2), {"Item 800", "TOTAL", "Rs. 80000.00", "Thank you! Visit again."});
+}
+
 TEST(InvoicePdf, UnreadableLogoIsLeftOutAndTheInvoiceStillMade) {
   const Value sale = makeSale(standardLines(), false);
   for (const char* format : {"a4", "58mm"}) {

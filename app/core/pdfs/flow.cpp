@@ -76,4 +76,21 @@ Page& addFittedPage(Document& doc, double width, double margin, const Block& con
   return page;
 }
 
+void addFittedPages(Document& doc, double width, double margin, const std::vector<BlockPtr>& blocks) {
+  const double room = kMaxPageHeight - 2 * margin;
+  std::vector<BlockPtr> page;
+  double used = 0;
+  for (const BlockPtr& block : blocks) {
+    const double height = block->height(doc, width - 2 * margin);
+    if (used + height > room && !page.empty()) {
+      addFittedPage(doc, width, margin, *column(std::move(page)));
+      page.clear();
+      used = 0;
+    }
+    page.push_back(block);
+    used += height;
+  }
+  addFittedPage(doc, width, margin, *column(std::move(page)));
+}
+
 }  // namespace pdfs::layout

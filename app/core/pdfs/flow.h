@@ -58,8 +58,15 @@ class Flow {
   double cursor_ = 0;
 };
 
+// The tallest page the writer makes (200 inches).
+inline constexpr double kMaxPageHeight = 14400;
+
 // One page `width` wide and exactly as tall as `content` plus the margins
 // (the receipt roll), with the content drawn on it.
 Page& addFittedPage(Document& doc, double width, double margin, const Block& content);
+
+// The blocks one under another on one fitted page, or, when they are taller
+// than the tallest page, on as few fitted pages as hold them, each block whole.
+void addFittedPages(Document& doc, double width, double margin, const std::vector<BlockPtr>& blocks);
 
 }  // namespace pdfs::layout
