@@ -29,6 +29,21 @@ double amount(const Value& record, const char* key) { return record[key].toDoubl
 
 bool interState(const Value& sale) { return sale["interState"].boolOr(false); }
 
+// The line's "name", then " (" + the non-empty "size" and "color" joined by
+// " / " + ")" when either is there: Kurta (XL / Blue), Kurta (XL), Kurta.
+std::string itemName(const korvan::Value& line) {
+  std::string name = line["name"].textOr("");
+  std::string details;
+  for (const char* key : {"size", "color"}) {
+    const std::string part = line[key].textOr("");
+    if (part.empty()) continue;
+    if (!details.empty()) details += " / ";
+    details += part;
+  }
+  if (!details.empty()) name += " (" + details + ")";
+  return name;
+}
+
 // The shop's name, identity lines and logo. A4 puts the logo at the left of
 // left-aligned lines; the roll centers the logo above centered lines.
 BlockPtr header(const Value& settings, const std::optional<Image>& logo, double size, bool center) {

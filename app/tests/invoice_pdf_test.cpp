@@ -5,6 +5,7 @@
 
 #include "core/gst.h"
 #include "core/pdfs.h"
+#include "core/pdfs/format.h"
 #include "korvan/errors.h"
 #include "pdf_tools.h"
 
@@ -102,6 +103,12 @@ TEST(Formats, RsFmtDateAndPlainNumbers) {
   EXPECT_EQ(fmtDate("2025-01-05T09:05:00+05:30"), "05-01-2025 09:05");
   EXPECT_EQ(fmtDate("yesterday"), "yesterday");
   EXPECT_EQ(fmtDate(""), "");
+  EXPECT_EQ(plainNumber(2), "2");
+  EXPECT_EQ(plainNumber(2.0), "2");
+  EXPECT_EQ(plainNumber(1.5), "1.5");
+  EXPECT_EQ(plainNumber(0.1), "0.1");
+  EXPECT_EQ(plainNumber(-3.0), "-3");
+  EXPECT_THROW(plainNumber("2"), korvan::Error);
 }
 
 TEST(InvoicePdf, A4IntraStateShowsEveryPartInOrder) {
