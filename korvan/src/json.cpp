@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "korvan/errors.h"
@@ -59,20 +60,45 @@ void appendEscapedByte(std::string& out, unsigned char byte) {
   }
 }
 
+// True when one of the eight bytes is a control character, '"', '\\' or not ASCII.
+bool wordNeedsCare(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t highs = 0x8080808080808080;
+  const std::uint64_t quotes = word ^ (ones * '"');
+  const std::uint64_t backslashes = word ^ (ones * '\\');
+  const std::uint64_t controls = (word - ones * 0x20) & ~word;
+  return ((controls | ((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes) | word) & highs) != 0;
+}
+
 void appendText(std::string& out, std::string_view text) {
-  if (!isValidUtf8(text)) {
-    throw argumentError("text is not valid UTF-8");
-  }
   out.push_back('"');
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  bool ascii = true;
   std::size_t runStart = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    out.append(text.data() + runStart, i - runStart);
-    appendEscapedByte(out, byte);
-    runStart = i + 1;
+  std::size_t i = 0;
+  while (i < size) {
+    if (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      if (!wordNeedsCare(word)) {
+        i += 8;
+        continue;
+      }
+    }
+    const auto byte = static_cast<unsigned char>(data[i]);
+    if (byte >= 0x80) {
+      ascii = false;
+    } else if (byte < 0x20 || byte == '"' || byte == '\\') {
+      out.append(data + runStart, i - runStart);
+      appendEscapedByte(out, byte);
+      runStart = i + 1;
+    }
+    ++i;
   }
-  out.append(text.data() + runStart, text.size() - runStart);
+  // Only texts with non-ASCII bytes need the full check.
+  if (!ascii && !isValidUtf8(text)) throw argumentError("text is not valid UTF-8");
+  out.append(data + runStart, size - runStart);
   out.push_back('"');
 }
 
