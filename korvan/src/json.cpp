@@ -197,31 +197,40 @@ simdjson::dom::parser makeParser() {
 
 Value convert(simdjson::dom::element element);
 
+// A bit of a 64-bit filter for a key: a repeated key always finds its bit set.
+std::uint64_t keyFilterBit(std::string_view key) {
+  const std::uint64_t first = key.empty() ? 0 : static_cast<unsigned char>(key.front());
+  const std::uint64_t last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+  const std::uint64_t mixed = (key.size() << 16 | first << 8 | last) * 0x9e3779b97f4a7c15;
+  return std::uint64_t{1} << (mixed >> 58);
+}
+
+void addMember(Map& map, std::string_view key, bool repeated, simdjson::dom::element value) {
+  if (repeated) {
+    map.set(key, convert(value));
+  } else {
+    map.append(key, convert(value));
+  }
+}
+
+// Repeated keys are rare: a filter over the keys seen sends only a possible
+// repeat to a lookup; large objects keep a set of their keys to stay linear.
 Value convertObject(simdjson::dom::object object) {
   Map map;
   const std::size_t size = object.size();
   map.reserve(size);
-  // Repeated keys are rare: a 64-bit filter over the keys seen sends only a
-  // possible repeat to a lookup; large objects use a set to stay linear.
   constexpr std::size_t kFilterLimit = 24;
-  std::uint64_t keysSeen = 0;
-  std::unordered_set<std::string_view> seen;
-  for (const auto field : object) {
-    const std::string_view key = field.key;
-    bool repeated;
-    if (size <= kFilterLimit) {
-      const unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
-      const std::uint64_t bit = std::uint64_t{1} << ((key.size() * 7 + last) & 63);
-      repeated = (keysSeen & bit) != 0 && map.contains(key);
+  if (size <= kFilterLimit) {
+    std::uint64_t keysSeen = 0;
+    for (const auto field : object) {
+      const std::uint64_t bit = keyFilterBit(field.key);
+      addMember(map, field.key, (keysSeen & bit) != 0 && map.contains(field.key), field.value);
       keysSeen |= bit;
-    } else {
-      repeated = !seen.insert(key).second;
     }
-    if (repeated) {
-      map.set(key, convert(field.value));
-    } else {
-      map.append(key, convert(field.value));
-    }
+  } else {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(size);
+    for (const auto field : object) addMember(map, field.key, !seen.insert(field.key).second, field.value);
   }
   return Value(std::move(map));
 }
