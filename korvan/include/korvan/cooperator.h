@@ -12,7 +12,8 @@ namespace korvan {
 // continuous work it pauses briefly through the loop, so screen frames, input,
 // timers and replies run in between. One instance serves the whole engine.
 //
-// Use: in every step of a long loop,
+// Runs on the Qt event loop of the calling thread, which must be running for
+// a pause to end. Use: in every step of a long loop,
 //     if (cooperator.needCooperate()) co_await cooperator.cooperate();
 class Cooperator {
  public:
