@@ -264,7 +264,13 @@ Value convert(simdjson::dom::element element) {
 bool isValidUtf8(std::string_view text) noexcept { return simdjson::validate_utf8(text.data(), text.size()); }
 
 void appendJson(std::string& out, const Value& value, JsonStyle style) {
-  JsonWriter(out, style).write(value, 0);
+  const std::size_t sizeBefore = out.size();
+  try {
+    JsonWriter(out, style).write(value, 0);
+  } catch (...) {
+    out.resize(sizeBefore);  // a journal buffer never keeps half a line
+    throw;
+  }
 }
 
 std::string toJson(const Value& value, JsonStyle style) {

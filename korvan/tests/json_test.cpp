@@ -95,6 +95,9 @@ TEST(JsonWriter, RefusesWhatJsonCannotHold) {
   for (const Value& value : cases) {
     EXPECT_EQ(kindOfFailure([&] { toJson(value); }), Error::Kind::Argument);
   }
+  std::string buffer = "kept";
+  EXPECT_THROW(appendJson(buffer, Value(Map{{"a", 1}, {"b", nan}})), Error);
+  EXPECT_EQ(buffer, "kept");
   try {
     toJson(Value(nan));
   } catch (const Error& error) {
