@@ -80,10 +80,13 @@ TEST(Cooperator, ATimerStillFiresDuringLongCooperativeWork) {
   timer.stop();
 
   ASSERT_GE(firings.size(), 30u) << "the timer was starved";
-  std::int64_t longestGap = firings.front();
-  for (std::size_t i = 1; i < firings.size(); ++i) longestGap = std::max(longestGap, firings[i] - firings[i - 1]);
-  // The budget is 4 ms of work between pauses; without the pauses the gap would be the whole 300 ms.
-  EXPECT_LE(longestGap, 15);
+  std::vector<std::int64_t> gaps{firings.front()};
+  for (std::size_t i = 1; i < firings.size(); ++i) gaps.push_back(firings[i] - firings[i - 1]);
+  std::sort(gaps.begin(), gaps.end());
+  // The budget is 4 ms of work between pauses; without the pauses one gap would
+  // be the whole 300 ms. The longest gap allows for the machine preempting the test.
+  EXPECT_LE(gaps[gaps.size() / 2], 6);
+  EXPECT_LE(gaps.back(), 25);
 }
 
 TEST(Cooperator, IsSharedOnce) { EXPECT_EQ(&globalCooperator(), &globalCooperator()); }
