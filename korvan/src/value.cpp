@@ -65,17 +65,9 @@ Value::Value(double value) noexcept {
   setType(Type::Double);
 }
 
-Value::Value(std::string_view text) {
-  clearRaw();
-  setType(Type::Text);
-  if (text.size() <= kInlineTextMax) {
-    if (!text.empty()) std::memcpy(raw_, text.data(), text.size());
-    raw_[kInlineTextMax] = static_cast<unsigned char>(text.size());
-    raw_[kFlagByte] = kInlineFlag;
-  } else {
-    setNode(new TextNode(text));
-  }
-}
+void Value::setTextNode(std::string_view text) { setNode(new TextNode(text)); }
+
+std::string_view Value::nodeText() const noexcept { return static_cast<const TextNode*>(node())->text; }
 
 Value::Value(Timestamp timestamp) {
   clearRaw();
@@ -103,16 +95,6 @@ Value::Value(Map map) {
 
 Value Value::list(std::initializer_list<Value> elements) { return Value(List(elements)); }
 
-Value::Value(const Value& other) noexcept {
-  std::memcpy(raw_, other.raw_, sizeof raw_);
-  retain();
-}
-
-Value::Value(Value&& other) noexcept {
-  std::memcpy(raw_, other.raw_, sizeof raw_);
-  other.clearRaw();
-}
-
 Value& Value::operator=(const Value& other) noexcept {
   if (this != &other) {
     other.retain();
@@ -131,33 +113,14 @@ Value& Value::operator=(Value&& other) noexcept {
   return *this;
 }
 
-Value::~Value() { release(); }
-
-bool Value::hasNode() const noexcept {
-  switch (type()) {
-    case Type::Text: return (raw_[kFlagByte] & kInlineFlag) == 0;
-    case Type::Timestamp:
-    case Type::Blob:
-    case Type::List:
-    case Type::Map: return true;
-    default: return false;
-  }
+void Value::setNode(Node* pointer) noexcept {
+  std::memcpy(raw_, &pointer, sizeof pointer);
+  raw_[kFlagByte] |= kNodeFlag;
 }
 
-Value::Node* Value::node() const noexcept {
-  Node* pointer;
-  std::memcpy(&pointer, raw_, sizeof pointer);
-  return pointer;
-}
+void Value::retainNode() const noexcept { node()->references.fetch_add(1, std::memory_order_relaxed); }
 
-void Value::setNode(Node* pointer) noexcept { std::memcpy(raw_, &pointer, sizeof pointer); }
-
-void Value::retain() const noexcept {
-  if (hasNode()) node()->references.fetch_add(1, std::memory_order_relaxed);
-}
-
-void Value::release() noexcept {
-  if (!hasNode()) return;
+void Value::releaseNode() noexcept {
   Node* pointer = node();
   if (pointer->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   switch (pointer->type) {
@@ -214,14 +177,6 @@ double Value::numberOr(double fallback) const noexcept {
 
 std::string Value::textOr(std::string_view fallback) const {
   return std::string(isText() ? asText() : fallback);
-}
-
-std::string_view Value::asText() const {
-  if (!isText()) throwType("String");
-  if (raw_[kFlagByte] & kInlineFlag) {
-    return {reinterpret_cast<const char*>(raw_), raw_[kInlineTextMax]};
-  }
-  return static_cast<const TextNode*>(node())->text;
 }
 
 const Timestamp& Value::asTimestamp() const {
@@ -369,10 +324,6 @@ void Map::set(std::string_view key, Value value) {
     return;
   }
   append(key, std::move(value));
-}
-
-void Map::append(std::string_view key, Value value) {
-  entries_.push_back(Entry{Value(key), std::move(value)});
 }
 
 bool Map::remove(std::string_view key) {

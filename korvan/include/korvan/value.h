@@ -40,7 +40,16 @@ class Value {
   Value(T value) noexcept : Value(static_cast<std::int64_t>(value), IntTag{}) {}
   Value(double value) noexcept;
   Value(float value) noexcept : Value(static_cast<double>(value)) {}
-  Value(std::string_view text);
+  Value(std::string_view text) {
+    clearRaw();
+    setType(Type::Text);
+    if (text.size() <= kInlineTextMax) {
+      if (!text.empty()) std::memcpy(raw_, text.data(), text.size());
+      raw_[kInlineTextMax] = static_cast<unsigned char>(text.size());
+    } else {
+      setTextNode(text);
+    }
+  }
   Value(const std::string& text) : Value(std::string_view(text)) {}
   Value(const char* text) : Value(std::string_view(text)) {}
   Value(Timestamp timestamp);
@@ -50,11 +59,19 @@ class Value {
 
   static Value list(std::initializer_list<Value> elements);
 
-  Value(const Value& other) noexcept;
-  Value(Value&& other) noexcept;
+  Value(const Value& other) noexcept {
+    std::memcpy(raw_, other.raw_, sizeof raw_);
+    retain();
+  }
+  Value(Value&& other) noexcept {
+    std::memcpy(raw_, other.raw_, sizeof raw_);
+    other.clearRaw();
+  }
   Value& operator=(const Value& other) noexcept;
   Value& operator=(Value&& other) noexcept;
-  ~Value();
+  ~Value() {
+    if (hasNode()) releaseNode();
+  }
 
   Type type() const noexcept { return static_cast<Type>(raw_[kTagByte]); }
   bool isNull() const noexcept { return type() == Type::Null; }
@@ -75,7 +92,11 @@ class Value {
   // The numeric value of an integer or a double.
   double toDouble() const;
   // The view is valid while this value lives unchanged.
-  std::string_view asText() const;
+  std::string_view asText() const {
+    if (!isText()) throwType("String");
+    if (!hasNode()) return {reinterpret_cast<const char*>(raw_), raw_[kInlineTextMax]};
+    return nodeText();
+  }
   const Timestamp& asTimestamp() const;
   const Blob& asBlob() const;
   const List& asList() const;
@@ -131,17 +152,29 @@ class Value {
   static constexpr std::size_t kFlagByte = 14;
   static constexpr std::size_t kInlineTextMax = 13;  // byte 13 holds the inline length
   static constexpr std::uint8_t kReadOnlyFlag = 1;
-  static constexpr std::uint8_t kInlineFlag = 2;
+  static constexpr std::uint8_t kNodeFlag = 2;  // raw_[0..7] hold a Node pointer
 
   Value(std::int64_t value, IntTag) noexcept;
 
   void clearRaw() noexcept { std::memset(raw_, 0, sizeof raw_); }
   void setType(Type type) noexcept { raw_[kTagByte] = static_cast<std::uint8_t>(type); }
-  bool hasNode() const noexcept;
-  Node* node() const noexcept;
+  bool hasNode() const noexcept { return (raw_[kFlagByte] & kNodeFlag) != 0; }
+  Node* node() const noexcept {
+    Node* pointer;
+    std::memcpy(&pointer, raw_, sizeof pointer);
+    return pointer;
+  }
   void setNode(Node* node) noexcept;
-  void retain() const noexcept;
-  void release() noexcept;
+  void setTextNode(std::string_view text);
+  std::string_view nodeText() const noexcept;
+  void retain() const noexcept {
+    if (hasNode()) retainNode();
+  }
+  void retainNode() const noexcept;
+  void release() noexcept {
+    if (hasNode()) releaseNode();
+  }
+  void releaseNode() noexcept;
   bool asBoolUnchecked() const noexcept { return raw_[0] != 0; }
   void requireWritable() const;
   void detach();
@@ -179,7 +212,7 @@ class Map {
   // Appends a new member or replaces the value of an existing one in place.
   void set(std::string_view key, Value value);
   // Appends without looking for an existing member; the caller knows it is new.
-  void append(std::string_view key, Value value);
+  void append(std::string_view key, Value value) { entries_.push_back(Entry{Value(key), std::move(value)}); }
   // Removes a member, keeping the order of the others; false when absent.
   bool remove(std::string_view key);
   void reserve(std::size_t count) { entries_.reserve(count); }
