@@ -100,8 +100,8 @@ QCoro::Task<> Database::Impl::writeCommit(PendingCommit& commit) {
       std::string bytes;
       const auto count = static_cast<std::int64_t>(commit.records.size());
       for (const auto& [store, record] : commit.records) {
-        bytes += encodeRecordLine(store->name(), record->key, record->deleted, record->value,
-                                  bytes.empty() ? count : 0);
+        bytes += commitLineText(RecordLine{record->key, store->name(), record->deleted, record->value},
+                                bytes.empty() ? count : 0);
         bytes += '\n';
       }
       storage.appendDurably(bytes);

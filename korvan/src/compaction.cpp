@@ -1,5 +1,5 @@
 #include "database_impl.h"
-#include "engine_deps.h"
+#include "korvan/cooperator.h"
 
 namespace korvan {
 
@@ -17,14 +17,14 @@ QCoro::Task<> Database::Impl::compact() {
   std::string buffer;
   std::int64_t lines = 0;
   if (metaNow) {
-    buffer += encodeMetaLine(*metaNow);
+    buffer += metaLineText(*metaNow);
     buffer += '\n';
     ++lines;
   }
   for (const auto& [name, records] : snapshot) {
     for (const auto& record : *records) {
-      if (deps::needCooperate()) co_await deps::cooperate();
-      buffer += encodeRecordLine(name, record->key, false, record->value);
+      if (globalCooperator().needCooperate()) co_await globalCooperator().cooperate();
+      buffer += recordLineText(RecordLine{record->key, name, false, record->value});
       buffer += '\n';
       ++lines;
       if (buffer.size() > kBatchBytes) {

@@ -2,7 +2,8 @@
 #include <QTimer>
 
 #include "database_impl.h"
-#include "engine_deps.h"
+#include "korvan/cooperator.h"
+#include "korvan/database_exception.h"
 #include "korvan/errors.h"
 
 namespace korvan {
@@ -38,7 +39,7 @@ Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Database::~Database() = default;
 
 const std::string& Database::path() const { return impl_->storage.path(); }
-std::int64_t Database::version() const { return impl_->meta && impl_->meta->version ? *impl_->meta->version : 0; }
+std::int64_t Database::version() const { return impl_->meta ? impl_->meta->version : 0; }
 ExportStat Database::exportStat() const { return impl_->stat; }
 const std::optional<std::string>& Database::writeError() const { return impl_->writeError; }
 
@@ -89,7 +90,7 @@ Store& Database::Impl::store(const std::string& name) {
 }
 
 void Database::Impl::checkOpen() const {
-  if (closed) deps::throwDatabaseClosed();
+  if (closed) throw DatabaseException::databaseClosed();
 }
 
 void Database::Impl::checkTransaction(const Transaction* txn) const {
@@ -101,8 +102,8 @@ void Database::Impl::checkNotInsideAction() const {
 }
 
 QCoro::Task<> Database::Impl::cooperate(const Transaction* txn) {
-  if (!deps::needCooperate()) co_return;
-  co_await deps::cooperate();
+  if (!globalCooperator().needCooperate()) co_return;
+  co_await globalCooperator().cooperate();
   if (txn) co_await ResumeInsideAction{actionScope};
 }
 
@@ -120,17 +121,16 @@ QCoro::Task<LoadResult> Database::Impl::load(LineReader reader, bool safeMode) {
   std::optional<std::string> text = reader.next();
   if (!text) co_return result;
   ++stat.lineCount;
-  const DecodedLine first = decodeFirstLine(*text);
-  if (first.kind != DecodedLine::Kind::Meta) {
+  result.meta = readFirstLine(*text);
+  if (!result.meta) {
     result.corrupted = true;
     co_return result;
   }
-  result.meta = first.meta;
 
   // A commit of several lines is applied only once all of them were read.
-  std::vector<DecodedLine> group;
+  std::vector<RecordLine> group;
   std::int64_t groupSize = 0;
-  const auto apply = [this](const DecodedLine& line) {
+  const auto apply = [this](const RecordLine& line) {
     Store& target = store(line.store);
     auto record = std::make_shared<Record>(Record{line.key, line.deleted, line.value.readOnly()});
     if (target.containsCommitted(line.key)) ++stat.obsoleteLineCount;
@@ -145,36 +145,36 @@ QCoro::Task<LoadResult> Database::Impl::load(LineReader reader, bool safeMode) {
 
   while ((text = reader.next())) {
     ++stat.lineCount;
-    if (deps::needCooperate()) co_await deps::cooperate();
-    DecodedLine line = decodeLine(*text);
+    if (globalCooperator().needCooperate()) co_await globalCooperator().cooperate();
+    ReadLine line = readLine(*text);
     switch (line.kind) {
-      case DecodedLine::Kind::Meta:
+      case ReadLine::Kind::Meta:
         dropOpenGroup();
         result.meta = line.meta;
         break;
-      case DecodedLine::Kind::Stop:
+      case ReadLine::Kind::Stop:
         dropOpenGroup();
         result.corrupted = true;
         co_return result;
-      case DecodedLine::Kind::Bad:
+      case ReadLine::Kind::Bad:
         dropOpenGroup();
         result.corrupted = true;
         if (!safeMode) throw formatError(line.error);
         break;
-      case DecodedLine::Kind::Record:
+      case ReadLine::Kind::Record:
         if (groupSize > 0 && line.commitLines > 0) dropOpenGroup();
         if (groupSize == 0 && line.commitLines > 1) {
           groupSize = line.commitLines;
-          group.push_back(std::move(line));
+          group.push_back(std::move(line.record));
         } else if (groupSize > 0) {
-          group.push_back(std::move(line));
+          group.push_back(std::move(line.record));
           if (static_cast<std::int64_t>(group.size()) == groupSize) {
             for (const auto& member : group) apply(member);
             group.clear();
             groupSize = 0;
           }
         } else {
-          apply(line);
+          apply(line.record);
         }
         break;
     }
@@ -193,8 +193,9 @@ void Database::Impl::versionStep(std::int64_t newVersion) {
   // Runs inside the open, which holds the database lock; no transaction can
   // be waiting yet, so the version commit needs no lock of its own.
   ++lastTransactionId;
-  Meta next{newVersion, 1, std::nullopt};
-  storage.appendDurably(encodeMetaLine(next) + "\n");
+  Meta next;
+  next.version = newVersion;
+  storage.appendDurably(metaLineText(next) + "\n");
   ++stat.lineCount;
   meta = next;
 }
@@ -222,8 +223,8 @@ QCoro::Task<> Database::Impl::open(std::optional<std::int64_t> requestedVersion)
       if (result.corrupted) keepDamagedCopy();
       if (result.corrupted || compactionDue()) co_await compact();
 
-      const std::int64_t fileVersion = meta && meta->version ? *meta->version : 0;
-      if (!meta) meta = Meta{0, 1, std::nullopt};
+      const std::int64_t fileVersion = meta ? meta->version : 0;
+      if (!meta) meta = Meta{};
       opened = true;
       if (fileVersion == 0 || (requestedVersion && *requestedVersion != fileVersion))
         versionStep(requestedVersion.value_or(1));

@@ -12,7 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "async_lock.h"
-#include "journal_lines.h"
+#include "commit_lines.h"
 #include "journal_storage.h"
 #include "korvan/database.h"
 #include "store.h"

@@ -6,11 +6,9 @@
 #include <string_view>
 
 #include "korvan/file_system.h"
+#include "korvan/json.h"
 
 namespace korvan {
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool isValidUtf8(std::string_view bytes);
 
 // Reads a journal line by line from a stream of blocks, never holding the
 // whole file.

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <random>
 
-#include "engine_deps.h"
+#include "korvan/value_order.h"
 
 namespace korvan {
 
-int compareKeys(const Value& a, const Value& b) { return deps::compareValue(a, b); }
+int compareKeys(const Value& a, const Value& b) { return compareValue(a, b); }
 
 std::string generatePushKey() {
   static constexpr char kAlphabet[] = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";

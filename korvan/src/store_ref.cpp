@@ -3,7 +3,6 @@
 #include <set>
 
 #include "database_impl.h"
-#include "engine_deps.h"
 #include "korvan/errors.h"
 
 namespace korvan {
@@ -19,7 +18,7 @@ Store& storeFor(const DatabaseClient& client, const StoreRef& ref) {
 
 void checkValue(const StoreRef& store, const Value& value) {
   if (value.isNull()) throw argumentError("value: Must not be null");
-  deps::checkInputValue(value, store.valueType());
+  sanitizeInputValue(value, store.valueType());
 }
 
 QCoro::Task<Value> putIn(Transaction& txn, const StoreRef& ref, const Value& key, const Value& value) {

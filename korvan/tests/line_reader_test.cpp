@@ -62,13 +62,5 @@ TEST(LineReader, MalformedUtf8FailsStrictAndIsDroppedAndCountedByTolerant) {
   EXPECT_EQ(tolerant.droppedLines(), 1u);
 }
 
-TEST(Utf8, AcceptsWellFormedAndRefusesOverlongSurrogatesAndTruncated) {
-  EXPECT_TRUE(isValidUtf8("₹ 100, नमस्ते, 😀"));
-  EXPECT_FALSE(isValidUtf8("\xC0\xAF"));          // overlong "/"
-  EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));      // surrogate
-  EXPECT_FALSE(isValidUtf8("\xE2\x82"));          // cut short
-  EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF
-}
-
 }  // namespace
 }  // namespace korvan

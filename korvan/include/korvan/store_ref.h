@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "korvan/database.h"
+#include "korvan/sanitize.h"
 #include "korvan/value.h"
 
 namespace korvan {
@@ -22,18 +23,17 @@ struct RecordSnapshot {
 };
 
 enum class KeyType { Any, Int, Text };
-enum class ValueType { Any, Map };
 
 // Names a store; making one does no input or output. Two references are
 // equal when their names are equal. A store exists, empty, from first use.
 class StoreRef {
  public:
-  explicit StoreRef(std::string name = "_main", KeyType keyType = KeyType::Any, ValueType valueType = ValueType::Any)
+  explicit StoreRef(std::string name = "_main", KeyType keyType = KeyType::Any, StoreValueType valueType = StoreValueType::Any)
       : name_(std::move(name)), keyType_(keyType), valueType_(valueType) {}
 
   const std::string& name() const { return name_; }
   KeyType keyType() const { return keyType_; }
-  ValueType valueType() const { return valueType_; }
+  StoreValueType valueType() const { return valueType_; }
   bool operator==(const StoreRef& other) const { return name_ == other.name_; }
   // "Store(<name>)"
   std::string toString() const { return "Store(" + name_ + ")"; }
@@ -51,7 +51,7 @@ class StoreRef {
  private:
   std::string name_;
   KeyType keyType_;
-  ValueType valueType_;
+  StoreValueType valueType_;
 };
 
 // Names one record of a store.
@@ -83,6 +83,6 @@ inline RecordRef StoreRef::record(Value key) const { return RecordRef(*this, std
 // The store "_main".
 inline StoreRef mainStoreRef() { return StoreRef("_main"); }
 // A store of integer keys and map values.
-inline StoreRef intMapStore(std::string name) { return StoreRef(std::move(name), KeyType::Int, ValueType::Map); }
+inline StoreRef intMapStore(std::string name) { return StoreRef(std::move(name), KeyType::Int, StoreValueType::Map); }
 
 }  // namespace korvan
