@@ -108,11 +108,4 @@ QCoro::Task<std::int64_t> StoreRef::del(Transaction& txn) const {
   co_return deleted;
 }
 
-QCoro::Task<std::int64_t> StoreRef::count(DatabaseClient client) const {
-  Database::Impl& d = implOf(client);
-  Store& store = d.store(name_);
-  const Transaction* txn = client.transaction();
-  co_return store.count(txn && txn->isActive() && d.txnView(txn, store));
-}
-
 }  // namespace korvan

@@ -27,7 +27,8 @@ T run(QCoro::Task<T> task) {
   bool done = false;
   std::exception_ptr error;
   std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-  auto waiter = [&]() -> QCoro::Task<> {
+  // A named closure: the coroutine reads its captures for as long as it runs.
+  const auto wait = [&]() -> QCoro::Task<> {
     try {
       if constexpr (std::is_void_v<T>) {
         co_await task;
@@ -39,7 +40,8 @@ T run(QCoro::Task<T> task) {
     }
     done = true;
     loop.quit();
-  }();
+  };
+  auto waiter = wait();
   if (!done) loop.exec();
   if (error) std::rethrow_exception(error);
   if constexpr (!std::is_void_v<T>) return std::move(*result);

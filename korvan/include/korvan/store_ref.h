@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "korvan/database.h"
+#include "korvan/finder.h"
 #include "korvan/sanitize.h"
 #include "korvan/value.h"
 
@@ -45,8 +46,19 @@ class StoreRef {
   QCoro::Task<Value> add(Transaction& txn, Value value) const;
   // Deletes every record of the store; gives the number deleted.
   QCoro::Task<std::int64_t> del(Transaction& txn) const;
-  // The number of records the client sees (committed ones on the database).
-  QCoro::Task<std::int64_t> count(DatabaseClient client) const;
+  // The number of records the client sees (committed ones on the database),
+  // of those matching the filter when one is given; no scan without one.
+  QCoro::Task<std::int64_t> count(DatabaseClient client, std::optional<Filter> filter = std::nullopt) const;
+
+  // The records the client sees that match the finder: in key order without
+  // sort orders (the transaction's own writes merged in), else sorted with
+  // ties in key order; the limit applies last. Without a finder: all, in key order.
+  QCoro::Task<std::vector<RecordSnapshot>> find(DatabaseClient client,
+                                                std::optional<Finder> finder = std::nullopt) const;
+  // The first record find would give, searched with a limit of 1.
+  QCoro::Task<std::optional<RecordSnapshot>> findFirst(DatabaseClient client, Finder finder) const;
+  // The keys of find's records, in the same order.
+  QCoro::Task<std::vector<Value>> findKeys(DatabaseClient client, std::optional<Finder> finder = std::nullopt) const;
 
  private:
   std::string name_;
