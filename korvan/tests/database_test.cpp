@@ -399,6 +399,34 @@ TEST(Open, CompactsWhenSupersededLinesPassTheThreshold) {
   }
 }
 
+TEST(Compaction, ACommitPastTheThresholdCompactsRightAfterItsAppend) {
+  struct Case {
+    int lineCount;  // before the commit, meta line included
+    int obsolete;
+    bool compacted;
+  };
+  // The commit overwrites two existing keys: lineCount + 2, obsolete + 2.
+  const Case cases[] = {{20, 5, true}, {100, 20, true}, {200, 40, true}, {200, 30, false}};
+  for (const auto& c : cases) {
+    Lines file{kMeta};
+    for (int i = 1; i < c.lineCount; ++i) {
+      const int key = i <= c.obsolete + 1 ? 1 : i;
+      file.push_back(R"({"key":)" + std::to_string(key) + R"(,"value":)" + std::to_string(i) + "}");
+    }
+    MemoryFileSystem disk;
+    disk.setContent(kDbPath, joinLines(file));
+    auto db = openOn(disk);
+    ASSERT_EQ(db->exportStat().compactCount, 0) << c.lineCount;
+    ASSERT_EQ(db->exportStat().lineCount, c.lineCount) << c.lineCount;
+    ASSERT_EQ(db->exportStat().obsoleteLineCount, c.obsolete) << c.lineCount;
+    run(db->transaction([&](Transaction& txn) -> QCoro::Task<> {
+      co_await mainStore.record(c.obsolete + 2).put(txn, Value("new"));
+      co_await mainStore.record(c.obsolete + 3).put(txn, Value("new"));
+    }));
+    EXPECT_EQ(db->exportStat().compactCount, c.compacted ? 1 : 0) << c.lineCount << "/" << c.obsolete;
+  }
+}
+
 TEST(Compaction, SeventhPutOfOneRecordCompacts) {
   MemoryFileSystem disk;
   auto db = openOn(disk);
