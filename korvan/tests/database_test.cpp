@@ -185,9 +185,12 @@ TEST(Records, PutRefusesNullAndKeepsACopyAndHandsOutReadOnlyViews) {
   EXPECT_THROW(run(sales.record(1).put(*db, Value())), Error);
   EXPECT_EQ(linesOf(disk).size(), 1u);
   Value mine = kv("items", Value::list({1}));
+  Map& held = mine.mutableMap();  // a reference the caller keeps across the put
   const Value stored = run(sales.record(1).put(*db, mine));
-  mine.set("items", "changed");
+  held.set("items", "changed");
+  mine.set("other", 2);
   EXPECT_EQ(run(sales.record(1).get(*db))["items"].size(), 1u);
+  EXPECT_TRUE(run(sales.record(1).get(*db))["other"].isNull());
   Value view = run(sales.record(1).get(*db));
   EXPECT_THROW(view.set("x", 1), Error);
   EXPECT_TRUE(stored.isReadOnly());
