@@ -92,16 +92,18 @@ struct Database::Impl {
   QCoro::Task<> compact();
 };
 
-// Counts the code of an action as running while it lives.
+// Counts the code of an action as running while it lives, and restores the
+// count it found (the action's end may have cleared it meanwhile).
 class ActionScope {
  public:
-  explicit ActionScope(int& depth) : depth_(depth) { ++depth_; }
-  ~ActionScope() { --depth_; }
+  explicit ActionScope(int& depth) : depth_(depth), saved_(depth) { ++depth_; }
+  ~ActionScope() { depth_ = saved_; }
   ActionScope(const ActionScope&) = delete;
   ActionScope& operator=(const ActionScope&) = delete;
 
  private:
   int& depth_;
+  int saved_;
 };
 
 }  // namespace korvan
