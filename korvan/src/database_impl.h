@@ -35,6 +35,7 @@ struct PendingCommit {
 struct LoadResult {
   bool corrupted = false;
   std::optional<Meta> meta;
+  bool unterminated = false;  // the file's last line has no line end
 };
 
 struct Database::Impl {

@@ -373,6 +373,14 @@ TEST(Open, DamagedFilesAreRepairedAfterACopyIsKept) {
   }
 }
 
+TEST(Open, ALastLineWithoutLineEndIsNotJoinedByTheNextAppend) {
+  MemoryFileSystem disk;
+  disk.setContent(kDbPath, kMeta + "\n" + R"({"key":1,"value":"one"})");
+  auto db = openOn(disk);
+  run(mainStore.record(2).put(*db, Value("two")));
+  EXPECT_EQ(linesOf(disk), (Lines{kMeta, R"({"key":1,"value":"one"})", R"({"key":2,"value":"two"})"}));
+}
+
 TEST(Open, FailuresLeaveTheFileAsItWas) {
   struct Case {
     const char* name;
