@@ -13,6 +13,7 @@ QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)
     const auto guard = co_await d.transactionLock.acquire();
     Transaction txn(*this, ++d.lastTransactionId);
     d.currentTransaction = &txn;
+    d.currentTransactionId = txn.id();
     try {
       QCoro::Task<> running = [&] {
         const ActionScope scope(d.actionScope);
@@ -28,6 +29,9 @@ QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)
     } catch (...) {
       failure = std::current_exception();
     }
+    // The action is over: what runs from here on, up to the caller that
+    // awaited this transaction, is outside it.
+    d.actionScope = 0;
     d.clearTxnData();
     txn.active_ = false;
     d.currentTransaction = nullptr;
