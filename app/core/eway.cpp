@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 
 #include "core/gst.h"
+#include "core/xlsx.h"
+#include "korvan/json.h"
 
 namespace {
 
@@ -350,6 +352,16 @@ Value Eway::document(const Value& settings, const std::vector<Pair>& bills) {
   return Map{{"version", "1.0.0621"}, {"billLists", std::move(billLists)}};
 }
 
+QByteArray Eway::json(const Value& settings, const std::vector<Pair>& bills) {
+  const std::string text = korvan::toJson(document(settings, bills), korvan::JsonStyle::Indented);
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QByteArray Eway::excel(const Value& settings, const std::vector<Pair>& bills,
+                       std::chrono::system_clock::time_point modified) {
+  return buildXlsx(Map{{"eWayBill", sheetRows(settings, bills)}}, modified);
+}
+
 List Eway::itemRow(const Value& bill, const Value& item) {
   const double taxable = item["taxableAmount"].numberOr(0);
   const auto taxOf = [&](std::string_view rateKey) { return gst::r2(taxable * item[rateKey].numberOr(0) / 100); };
@@ -407,7 +419,8 @@ List Eway::sheetRows(const Value& settings, const std::vector<Pair>& bills) {
   List rows{Value(std::move(headers))};
   for (const auto& [sale, eway] : bills) {
     const Value made = bill(settings, sale, eway);
-    for (const Value& item : made["itemList"].asList()) rows.emplace_back(itemRow(made, item));
+    const Value items = made["itemList"];
+    for (const Value& item : items.asList()) rows.emplace_back(itemRow(made, item));
   }
   return rows;
 }

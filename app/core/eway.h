@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,18 @@ class Eway {
   // empty when the file may be made. The only guard before json and excel.
   static std::vector<std::string> check(const korvan::Value& settings, const korvan::Value& sale,
                                         const korvan::Value& eway);
+
+  // The portal's bulk JSON file of the bills: {"version": "1.0.0621", "billLists":
+  // [...]}, indented by two blanks, UTF-8. Writes whatever it is given (a missing PIN
+  // code becomes null, an unreadable date the empty text): run check first. Fails
+  // with an argument error on an amount that is not a finite number.
+  static QByteArray json(const korvan::Value& settings, const std::vector<Pair>& bills);
+
+  // The same bills as a workbook with one sheet "eWayBill": a header row, then one
+  // row per item. Every entry of the archive is stamped with `modified`. Fails with
+  // XlsxError when the archive cannot be made.
+  static QByteArray excel(const korvan::Value& settings, const std::vector<Pair>& bills,
+                          std::chrono::system_clock::time_point modified = std::chrono::system_clock::now());
 
   // A day key or ISO time stamp (2026-12-05, 2026-12-05T10:30:00) as 05/12/2026;
   // the empty text when the part before any "T" is not three parts split at "-".

@@ -1,8 +1,18 @@
 #include "core/eway.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -321,8 +331,8 @@ TEST(Eway, SheetRows) {
   Value intra = sale({saleLine("Kurta", "M", "Blue", "6109", 1050, 2), saleLine("Shawl", "", "Red", "6214", 700, 1)},
                      false);
   List items = intra["items"].asList();
-  items[1] = Value(gst::calcLine(shopSettings(), {.price = 700, .productGst = 12, .qty = 1}))
-                 .asMap();  // calcLine's keys only: the row must not need the others
+  // A line of calcLine's keys only, without "qty": the row must not need the others.
+  items[1] = gst::calcLine(shopSettings(), {.price = 700, .productGst = 12, .qty = 1});
   items[1].set("name", "Shawl");
   items[1].set("hsn", "6214");
   intra.set("items", items);
@@ -368,6 +378,142 @@ TEST(Eway, SheetRows) {
   EXPECT_EQ(inter.at(36).asText(), "Road");
   EXPECT_EQ(inter.at(42).asText(), "GJ05AB1234");
   EXPECT_EQ(inter.at(43).asText(), "Regular");
+}
+
+// The two bills of the golden files: an intra-state bill by road whose fields
+// need cleaning, and an inter-state bill by rail to an unregistered buyer with a
+// vehicle number left in the hidden field.
+Eway::Pair intraStateBill() {
+  Value record = sale({saleLine("Cotton Kurta", "M", "Blue", "6109", 1050, 40),
+                       saleLine("Silk Saree", Value(), "Red", " 5007 ", 5900, 3)},
+                      false);
+  record.set("invoiceNo", "INV/26-27 001");
+  Value eway = form();
+  eway.set("toName", "Mehta & Sons (Surat)");
+  eway.set("vehicleNo", "gj-05 ab 1234");
+  eway.set("transporterName", "Shree Roadways; Surat");
+  eway.set("transDocNo", "LR 4471");
+  eway.set("transDocDate", "05/12/2026");
+  return {record, eway};
+}
+
+Eway::Pair interStateBill() {
+  List lines = {saleLine("Linen Shirt", "L", "White", "6205", 1299, 30)};
+  Value shawl = gst::calcLine(shopSettings(), {.discountPct = 10, .price = 2800, .productGst = 12, .qty = 7});
+  for (const auto& [key, value] : std::initializer_list<std::pair<const char*, Value>>{
+           {"name", "Pashmina Shawl"}, {"size", ""}, {"color", "Grey"}, {"hsn", "6214"}, {"qty", 7}}) {
+    shawl.set(key, value);
+  }
+  lines.push_back(shawl);
+  Value record = sale(lines, true);
+  record.set("invoiceNo", "INV-13");
+  record.set("date", "2026-12-06");
+  Value eway = form();
+  eway.set("toGstin", "");
+  eway.set("toName", "Ramesh Patil");
+  eway.set("toAddr1", "Flat 7, Shanti Niwas");
+  eway.set("toAddr2", "");
+  eway.set("toPlace", "Pune");
+  eway.set("toPincode", "411001");
+  eway.set("toState", 27);
+  eway.set("distance", "0");
+  eway.set("transMode", 2);
+  eway.set("transDocNo", "RR/88-12");
+  eway.set("transDocDate", "06/12/2026");
+  return {record, eway};
+}
+
+std::filesystem::path goldenPath(const std::string& name) {
+  const char* source = std::getenv("ZARNIK_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / "app" / "tests" / "data" / name;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Compares with the golden file; ZARNIK_UPDATE_GOLDEN=1 rewrites it instead
+// (and fails, so that a rewrite is always looked at).
+void expectGolden(const std::string& name, const QByteArray& bytes) {
+  const std::string actual(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  const std::filesystem::path path = goldenPath(name);
+  if (std::getenv("ZARNIK_UPDATE_GOLDEN")) {
+    std::ofstream(path, std::ios::binary) << actual;
+    FAIL() << "rewrote " << path;
+  }
+  EXPECT_EQ(actual, readFile(path)) << name;
+}
+
+TEST(Eway, JsonGoldenFiles) {
+  const Value settings = shopSettings();
+  for (const auto& [pair, name] : {std::pair{intraStateBill(), "eway_intra.json"}, std::pair{interStateBill(), "eway_inter.json"}}) {
+    EXPECT_EQ(Eway::check(settings, pair.first, pair.second), std::vector<std::string>{}) << name;
+    expectGolden(name, Eway::json(settings, {pair}));
+  }
+}
+
+// Each entry of the archive as its name, its modification time and its text,
+// in archive order, so that a golden file can be read and diffed part by part.
+std::string unzipped(const QByteArray& bytes, std::time_t expectedTime) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source =
+      zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_error_fini(&error);
+  if (archive == nullptr) {
+    zip_source_free(source);
+    ADD_FAILURE() << "not a ZIP archive";
+    return {};
+  }
+  std::string dump;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t stat;
+    zip_stat_index(archive, index, 0, &stat);
+    EXPECT_EQ(stat.mtime, expectedTime) << stat.name;
+    std::string text(stat.size, '\0');
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    EXPECT_EQ(zip_fread(file, text.data(), stat.size), static_cast<zip_int64_t>(stat.size));
+    zip_fclose(file);
+    dump += "== " + std::string(stat.name) + "\n" + text + "\n";
+  }
+  zip_close(archive);
+  return dump;
+}
+
+// What a spreadsheet program sees in the workbook, through a reader that shares no code with the writer.
+std::string readBack(const QByteArray& bytes) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("eway.xlsx");
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  EXPECT_EQ(file.write(bytes), bytes.size());
+  file.close();
+  const std::string command = "/usr/bin/python3 '" XLSX_READER "' '" + path.toStdString() + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "cannot run the reader";
+  std::string output;
+  char buffer[4096];
+  for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, read);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  return output;
+}
+
+TEST(Eway, ExcelGoldenFiles) {
+  // A fixed clock, on an even second as ZIP keeps times.
+  const auto modified = std::chrono::system_clock::from_time_t(1796380200);
+  const Value settings = shopSettings();
+  for (const auto& [pair, name] : {std::pair{intraStateBill(), "eway_intra"}, std::pair{interStateBill(), "eway_inter"}}) {
+    const QByteArray bytes = Eway::excel(settings, {pair}, modified);
+    const std::string parts = unzipped(bytes, std::chrono::system_clock::to_time_t(modified));
+    expectGolden(std::string(name) + ".xlsx.txt", QByteArray(parts.data(), static_cast<qsizetype>(parts.size())));
+    const std::string seen = readBack(bytes);
+    expectGolden(std::string(name) + ".openpyxl.txt", QByteArray(seen.data(), static_cast<qsizetype>(seen.size())));
+  }
 }
 
 TEST(Eway, PortalDate) {

@@ -60,7 +60,7 @@ void appendEscapedByte(std::string& out, unsigned char byte) {
 }
 
 void appendText(std::string& out, std::string_view text) {
-  if (!simdjson::validate_utf8(text.data(), text.size())) {
+  if (!isValidUtf8(text)) {
     throw argumentError("text is not valid UTF-8");
   }
   out.push_back('"');
@@ -175,14 +175,19 @@ Value convertObject(simdjson::dom::object object) {
   Map map;
   const std::size_t size = object.size();
   map.reserve(size);
-  // Duplicate keys are rare; a set of the keys seen keeps large objects linear.
-  constexpr std::size_t kLinearLimit = 16;
+  // Repeated keys are rare: a 64-bit filter over the keys seen sends only a
+  // possible repeat to a lookup; large objects use a set to stay linear.
+  constexpr std::size_t kFilterLimit = 24;
+  std::uint64_t keysSeen = 0;
   std::unordered_set<std::string_view> seen;
   for (const auto field : object) {
     const std::string_view key = field.key;
     bool repeated;
-    if (size <= kLinearLimit) {
-      repeated = map.contains(key);
+    if (size <= kFilterLimit) {
+      const unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+      const std::uint64_t bit = std::uint64_t{1} << ((key.size() * 7 + last) & 63);
+      repeated = (keysSeen & bit) != 0 && map.contains(key);
+      keysSeen |= bit;
     } else {
       repeated = !seen.insert(key).second;
     }
@@ -220,6 +225,8 @@ Value convert(simdjson::dom::element element) {
 }
 
 }  // namespace
+
+bool isValidUtf8(std::string_view text) noexcept { return simdjson::validate_utf8(text.data(), text.size()); }
 
 void appendJson(std::string& out, const Value& value, JsonStyle style) {
   JsonWriter(out, style).write(value, 0);

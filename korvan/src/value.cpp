@@ -1,11 +1,13 @@
 #include "korvan/value.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include "korvan/errors.h"
+#include "korvan/json.h"
 
 namespace korvan {
 
@@ -294,6 +296,77 @@ bool Value::sameAs(const Value& other) const noexcept {
   return false;
 }
 
+namespace {
+
+void appendTextForm(std::string& out, const Value& value, std::size_t depth) {
+  // Messages stay readable and bounded even for hostile values.
+  constexpr std::size_t kDepthShown = 32;
+  switch (value.type()) {
+    case Value::Type::Null: out += "null"; return;
+    case Value::Type::Bool: out += value.asBool() ? "true" : "false"; return;
+    case Value::Type::Int: out += std::to_string(value.asInt()); return;
+    case Value::Type::Double: {
+      const double number = value.asDouble();
+      if (std::isnan(number)) {
+        out += "NaN";
+      } else if (std::isinf(number)) {
+        out += number > 0 ? "Infinity" : "-Infinity";
+      } else {
+        appendJson(out, value);
+      }
+      return;
+    }
+    case Value::Type::Text:
+      out += '"';
+      out += value.asText();
+      out += '"';
+      return;
+    case Value::Type::Timestamp: out += value.asTimestamp().toString(); return;
+    case Value::Type::Blob: out += value.asBlob().toString(); return;
+    case Value::Type::List: {
+      if (depth >= kDepthShown) {
+        out += "[...]";
+        return;
+      }
+      out += '[';
+      bool first = true;
+      for (const Value& element : value.asList()) {
+        if (!first) out += ", ";
+        first = false;
+        appendTextForm(out, element, depth + 1);
+      }
+      out += ']';
+      return;
+    }
+    case Value::Type::Map: {
+      if (depth >= kDepthShown) {
+        out += "{...}";
+        return;
+      }
+      out += '{';
+      bool first = true;
+      for (const Map::Entry& entry : value.asMap()) {
+        if (!first) out += ", ";
+        first = false;
+        out += '"';
+        out += entry.name();
+        out += "\": ";
+        appendTextForm(out, entry.value, depth + 1);
+      }
+      out += '}';
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string Value::toString() const {
+  std::string out;
+  appendTextForm(out, *this, 0);
+  return out;
+}
+
 Map::Map(std::initializer_list<std::pair<std::string_view, Value>> entries) {
   entries_.reserve(entries.size());
   for (const auto& [key, value] : entries) set(key, value);
@@ -324,10 +397,6 @@ void Map::set(std::string_view key, Value value) {
     return;
   }
   append(key, std::move(value));
-}
-
-void Map::append(std::string_view key, Value value) {
-  entries_.push_back(Entry{Value(key), std::move(value)});
 }
 
 bool Map::remove(std::string_view key) {

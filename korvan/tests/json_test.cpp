@@ -86,6 +86,8 @@ TEST(JsonWriter, RefusesWhatJsonCannotHold) {
       Value(std::string_view("ab\xc3")),          // cut in the middle of a character
       Value(std::string_view("\xed\xa0\x80")),    // a UTF-16 surrogate
       Value(Map{{std::string_view("\xc0\xaf"), 1}}),  // overlong form, as a key
+      Value(Timestamp(0, 0)),
+      Value(Blob({1})),
   };
   for (const Value& value : cases) {
     EXPECT_EQ(kindOfFailure([&] { toJson(value); }), Error::Kind::Argument);

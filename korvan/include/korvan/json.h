@@ -30,6 +30,10 @@ std::string toJson(const Value& value, JsonStyle style = JsonStyle::Compact);
 // As toJson, appending to out. On failure out may hold a partial text.
 void appendJson(std::string& out, const Value& value, JsonStyle style = JsonStyle::Compact);
 
+// True when the bytes are valid UTF-8 (no overlong forms, no surrogates, no
+// code point above U+10FFFF).
+bool isValidUtf8(std::string_view text) noexcept;
+
 // Reads one JSON document (surrounding white space allowed). A number written
 // without fraction or exponent becomes an integer, any other number a double;
 // an integer outside the 64-bit signed range is refused rather than silently

@@ -139,6 +139,11 @@ class Value {
 
   std::string_view typeName() const noexcept;
 
+  // The text form for messages and diagnostics: JSON-like, with blanks after
+  // ":" and ",", texts quoted, Timestamp(...) and Blob(len: N) as their own
+  // text forms, and NaN or Infinity for non-finite doubles. Never fails.
+  std::string toString() const;
+
  private:
   struct IntTag {};
   struct Node;
@@ -202,6 +207,8 @@ class Map {
   const_iterator begin() const noexcept { return entries_.begin(); }
   const_iterator end() const noexcept { return entries_.end(); }
   const Entry& entryAt(std::size_t index) const { return entries_.at(index); }
+  // The value of the member at an index, to change it in place.
+  Value& valueAt(std::size_t index) { return entries_.at(index).value; }
 
   // Null when absent.
   const Value* find(std::string_view key) const noexcept;
@@ -212,7 +219,7 @@ class Map {
   // Appends a new member or replaces the value of an existing one in place.
   void set(std::string_view key, Value value);
   // Appends without looking for an existing member; the caller knows it is new.
-  void append(std::string_view key, Value value);
+  void append(std::string_view key, Value value) { entries_.push_back(Entry{Value(key), std::move(value)}); }
   // Removes a member, keeping the order of the others; false when absent.
   bool remove(std::string_view key);
   void reserve(std::size_t count) { entries_.reserve(count); }
