@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/clock.h"
 #include "core/db.h"
 #include "core/numbers.h"
 #include "korvan/errors.h"
 
-std::function<QDateTime()> Db::clock = [] { return QDateTime::currentDateTime(); };
 std::function<std::string()> Db::userName = [] { return std::string(); };
 
 std::string Db::dayKey(const QDate& date) {
@@ -33,6 +33,8 @@ std::string Db::stamp(const QDateTime& moment) {
                 time.hour(), time.minute(), time.second(), time.msec());
   return text;
 }
+
+std::string Db::nowStamp() { return stamp(Clock::now()); }
 
 std::optional<QDateTime> Db::readStamp(std::string_view text) {
   const QString iso = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

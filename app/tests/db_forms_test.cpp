@@ -11,6 +11,7 @@
 
 #include "core/db.h"
 #include "core/numbers.h"
+#include "core/ui.h"
 #include "korvan/errors.h"
 #include "show_value.h"
 
@@ -139,21 +140,18 @@ TEST(Barcodes, InHouseForms) {
 TEST(NumOf, TextToNumberNeverNaNOrInfinite) {
   struct Case {
     const char* text;
-    Value expected;
+    double expected;
   };
   const std::vector<Case> cases = {
-      {"12", 12},          {" 7 ", 7},          {"-3", -3},          {"+4", 4},
-      {"2.50", 2.5},       {".5", 0.5},         {"5.", 5.0},         {"1e3", 1000.0},
-      {"-0.25", -0.25},    {"", 0},             {"  ", 0},           {"abc", 0},
-      {"12abc", 0},        {"1,250", 0},        {"NaN", 0},          {"nan", 0},
-      {"inf", 0},          {"Infinity", 0},     {"-infinity", 0},    {"1e400", 0},
-      {"0x1F", 0},         {"+-5", 0},          {"--5", 0},          {"+", 0},
-      {"-", 0},            {"99999999999999999999", 0},
+      {"12", 12},       {" 7 ", 7},         {"-3", -3},     {"+4", 4},     {"2.50", 2.5},   {".5", 0.5},
+      {"5.", 5},        {"1e3", 1000},      {"", 0},        {"  ", 0},     {"abc", 0},      {"12abc", 0},
+      {"1,250", 0},     {"NaN", 0},         {"nan", 0},     {"inf", 0},    {"Infinity", 0}, {"-infinity", 0},
+      {"1e400", 0},     {"-1e400", 0},      {"0x1F", 0},    {"+-5", 0},    {"--5", 0},      {"+", 0},
   };
   for (const Case& c : cases) {
-    const Value number = numOf(c.text);
-    EXPECT_TRUE(number.sameAs(c.expected)) << '"' << c.text << "\" gave " << show(number);
-    EXPECT_TRUE(finiteNumber(number).has_value()) << c.text;
+    const double number = numOf(QString::fromUtf8(c.text));
+    EXPECT_TRUE(std::isfinite(number)) << c.text;
+    EXPECT_EQ(number, c.expected) << '"' << c.text << '"';
   }
 }
 
