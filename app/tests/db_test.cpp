@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "core/db.h"
+#include "core/db_open_io.h"
 #include "db_fixture.h"
 #include "korvan/errors.h"
 #include "show_value.h"
@@ -276,6 +280,23 @@ TEST(DbFile, WritesReopensAndReadsBack) {
   EXPECT_EQ(Db::settings["shopName"].asText(), "Reopened");
   EXPECT_TRUE(DbFixture::run(Db::get(Db::suppliers, id + 1)).isNull());
   Db::db.reset();
+}
+
+// The first start: the data folder (and its parents) and "tillora.db" are made.
+TEST(DbFile, OpenAppDbMakesItsFolderAndFile) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray saved = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QDir(home.path()).filePath("deep/share").toUtf8());
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  {
+    const auto database = DbFixture::run(openAppDb());
+    EXPECT_EQ(database->path(), QDir(folder).filePath("tillora.db").toStdString());
+  }
+  EXPECT_TRUE(QFileInfo(QDir(folder).filePath("tillora.db")).isFile());
+  EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+  if (saved.isEmpty()) qunsetenv("XDG_DATA_HOME");
+  else qputenv("XDG_DATA_HOME", saved);
 }
 
 }  // namespace
