@@ -14,6 +14,7 @@
 #include "core/db_open_io.h"
 #include "db_fixture.h"
 #include "korvan/errors.h"
+#include "korvan/fault_file_system.h"
 #include "show_value.h"
 
 namespace {
@@ -221,6 +222,23 @@ TEST_F(DbSettings, AFailedSaveLeavesTheSettingsAsTheyWere) {
                korvan::Error);
   EXPECT_EQ(json(Db::settings), before);
   EXPECT_TRUE(stored(Db::meta, Value("settings")).isNull());
+}
+
+// A commit the disk refuses still stands in memory (the engine writes it with
+// the next good write), so the settings in memory follow it.
+TEST(DbSettingsOnABadDisk, ASaveThatCannotReachTheDiskStandsInMemory) {
+  korvan::MemoryFileSystem disk;
+  korvan::FaultFileSystem faulty(disk);
+  korvan::OpenOptions options;
+  options.fileSystem = &faulty;
+  DbFixture::resetStatics();
+  DbFixture::run(Db::init(DbFixture::run(korvan::Database::open("/shop/bad.db", options))));
+  faulty.setFault([](const korvan::FaultFileSystem::Point&) { return korvan::FaultFileSystem::Fault::Fail; });
+  EXPECT_THROW(DbFixture::run(Db::saveSettings(Map{{"shopName", "Stands"}})), korvan::WriteError);
+  EXPECT_EQ(Db::settings["shopName"].asText(), "Stands");
+  EXPECT_EQ(DbFixture::stored(Db::meta, Value("settings"))["shopName"].asText(), "Stands");
+  faulty.setFault(nullptr);
+  Db::db.reset();
 }
 
 TEST_F(DbSettings, LoadingAnOldRecordMigratesItOnceAndJournalsIt) {
