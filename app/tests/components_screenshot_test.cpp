@@ -4,12 +4,14 @@
 #include <QEventLoop>
 #include <QPainter>
 #include <QQmlContext>
+#include <QQmlExpression>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QTimer>
 #include <QBuffer>
+#include <optional>
 
 #include "core/photo.h"
 #include "core/shell.h"
@@ -128,6 +130,42 @@ TEST_F(Screenshot, RootWindowToastAndConfirm) {
   wait(400);
   EXPECT_TRUE(answered);
   EXPECT_FALSE(answer);
+  EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join('\n'));
+}
+
+TEST_F(Screenshot, RootWindowPushesPagesAndShowsPhotos) {
+  Shell::installUiHooks();
+  show(QUrl(QStringLiteral("qrc:/qt/qml/Zarnik/App/screens/Main.qml")), {900, 600});
+  ASSERT_EQ(view.status(), QQuickView::Ready) << qPrintable(qmlWarnings.join('\n'));
+  auto* navigator = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("navigator"));
+  ASSERT_NE(navigator, nullptr);
+
+  std::optional<QVariant> result;
+  const QString page = QUrl::fromLocalFile(QStringLiteral(ZARNIK_RESULT_PAGE_QML)).toString();
+  QVariantMap properties;
+  properties.insert(QStringLiteral("greeting"), QStringLiteral("hello"));
+  auto open = [&]() -> QCoro::Task<void> { result = co_await push(nullptr, page, properties); };
+  auto task = open();
+  wait(400);
+  EXPECT_EQ(navigator->property("depth").toInt(), 2);
+  EXPECT_NE(view.rootObject()->findChild<QQuickItem*>(QStringLiteral("resultPage")), nullptr);
+  EXPECT_FALSE(result.has_value());
+  QQmlExpression back(qmlContext(navigator), navigator, QStringLiteral("pop()"));  // the user goes back
+  back.evaluate();
+  wait(400);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->toString(), QStringLiteral("hello back"));
+
+  toast(nullptr, QStringLiteral("First"));
+  toast(nullptr, QStringLiteral("Second"));
+  auto* shownToast = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("toast"));
+  ASSERT_NE(shownToast, nullptr);
+  EXPECT_EQ(shownToast->property("text").toString(), QStringLiteral("Second"));
+  EXPECT_TRUE(shownToast->property("showing").toBool());
+
+  showPhoto(nullptr, samplePhoto());
+  wait(500);
+  EXPECT_TRUE(view.grabWindow().save(artefact(QStringLiteral("photo_dialog.png"))));
   EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join('\n'));
 }
 
