@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QJSValue>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -13,7 +14,9 @@
 #include <QBuffer>
 #include <optional>
 
+#include "core/clock.h"
 #include "core/photo.h"
+#include "screens/components/date_range.h"
 #include "core/shell.h"
 #include "core/theme.h"
 #include "core/ui.h"
@@ -99,6 +102,40 @@ TEST_F(Screenshot, ThemeAndSharedComponents) {
   wait(600);
   const QImage picker = view.grabWindow();
   EXPECT_TRUE(picker.save(artefact(QStringLiteral("date_range_picker.png"))));
+  EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join('\n'));
+}
+
+// The day range the gallery's bar last reported, as dates.
+std::pair<QDate, QDate> lastRange(QQuickItem* gallery) {
+  const QVariantList range = gallery->property("lastRange").value<QJSValue>().toVariant().toList();
+  if (range.size() != 2) return {};
+  return {range[0].toDateTime().date(), range[1].toDateTime().date()};
+}
+
+TEST_F(Screenshot, DateRangeBarReportsTheChosenRanges) {
+  Clock::set([] { return QDateTime(QDate(2026, 3, 17), QTime(9, 0)); });
+  show(QUrl::fromLocalFile(QStringLiteral(ZARNIK_GALLERY_QML)), {1200, 900});
+  QQuickItem* gallery = view.rootObject();
+  ASSERT_NE(gallery, nullptr);
+
+  QMetaObject::invokeMethod(gallery, "tapChip", Q_ARG(QVariant, 0));
+  EXPECT_EQ(lastRange(gallery), std::make_pair(QDate(2026, 3, 17), QDate(2026, 3, 17)));
+  QMetaObject::invokeMethod(gallery, "tapChip", Q_ARG(QVariant, 1));
+  EXPECT_EQ(lastRange(gallery), std::make_pair(QDate(2026, 3, 1), QDate(2026, 3, 17)));
+
+  QMetaObject::invokeMethod(gallery, "openPicker");
+  wait(400);
+  auto* picker = gallery->findChild<DateRangePickerState*>();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->last(), QDate(2026, 3, 18));
+  picker->pick(QStringLiteral("2026-02-20"));
+  picker->pick(QStringLiteral("2026-03-05"));
+  auto* ok = gallery->findChild<QObject*>(QStringLiteral("rangeOk"));
+  ASSERT_NE(ok, nullptr);
+  QMetaObject::invokeMethod(ok, "clicked");
+  wait(300);
+  EXPECT_EQ(lastRange(gallery), std::make_pair(QDate(2026, 2, 20), QDate(2026, 3, 5)));
+  Clock::set({});
   EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join('\n'));
 }
 

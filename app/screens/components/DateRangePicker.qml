@@ -103,6 +103,7 @@ Dialog {
                 onClicked: picker.close()
             }
             Button {
+                objectName: "rangeOk"
                 text: "OK"
                 highlighted: true
                 font.capitalization: Font.MixedCase
