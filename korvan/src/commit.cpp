@@ -29,6 +29,9 @@ QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)
     } catch (...) {
       failure = std::current_exception();
     }
+    // The action is over: what runs from here on, up to the caller that
+    // awaited this transaction, is outside it.
+    d.actionScope = 0;
     d.clearTxnData();
     txn.active_ = false;
     d.currentTransaction = nullptr;

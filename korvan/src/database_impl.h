@@ -35,6 +35,7 @@ struct PendingCommit {
 struct LoadResult {
   bool corrupted = false;
   std::optional<Meta> meta;
+  bool unterminated = false;  // the file's last line has no line end
 };
 
 struct Database::Impl {
@@ -92,16 +93,18 @@ struct Database::Impl {
   QCoro::Task<> compact();
 };
 
-// Counts the code of an action as running while it lives.
+// Counts the code of an action as running while it lives, and restores the
+// count it found (the action's end may have cleared it meanwhile).
 class ActionScope {
  public:
-  explicit ActionScope(int& depth) : depth_(depth) { ++depth_; }
-  ~ActionScope() { --depth_; }
+  explicit ActionScope(int& depth) : depth_(depth), saved_(depth) { ++depth_; }
+  ~ActionScope() { depth_ = saved_; }
   ActionScope(const ActionScope&) = delete;
   ActionScope& operator=(const ActionScope&) = delete;
 
  private:
   int& depth_;
+  int saved_;
 };
 
 }  // namespace korvan

@@ -1,9 +1,11 @@
 #include "korvan/database.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "engine_test_support.h"
+#include "korvan/cooperator.h"
 #include "korvan/errors.h"
 #include "korvan/fault_file_system.h"
 #include "korvan/store_ref.h"
@@ -158,6 +160,23 @@ TEST(Commit, AWriteOnTheDatabaseInsideAnActionFailsAtOnce) {
             }).find("inside a transaction"),
             std::string::npos);
   EXPECT_TRUE(run(sales.record(1).get(*db))["ok"].asBool());
+}
+
+TEST(Commit, WritesOnTheDatabaseAfterAPausedOneAreNotTakenForInsideAnAction) {
+  MemoryFileSystem disk;
+  auto db = openOn(disk);
+  const auto twoWrites = [&]() -> QCoro::Task<> {
+    // Work past the cooperator's budget, so the first put pauses inside its action.
+    QElapsedTimer busy;
+    busy.start();
+    while (!globalCooperator().needCooperate() && busy.elapsed() < 100) {
+    }
+    EXPECT_TRUE(globalCooperator().needCooperate());
+    co_await sales.record(1).put(*db, kv("a", 1));
+    co_await sales.record(2).put(*db, kv("a", 2));
+  };
+  EXPECT_NO_THROW(run(twoWrites()));
+  EXPECT_EQ(run(sales.count(*db)), 2);
 }
 
 TEST(Records, ReadsSeeTheTransactionsOwnWritesAndTheDatabaseSeesCommittedOnly) {
@@ -352,6 +371,14 @@ TEST(Open, DamagedFilesAreRepairedAfterACopyIsKept) {
       EXPECT_EQ(disk.content(copies[0]), c.content) << c.name;
     }
   }
+}
+
+TEST(Open, ALastLineWithoutLineEndIsNotJoinedByTheNextAppend) {
+  MemoryFileSystem disk;
+  disk.setContent(kDbPath, kMeta + "\n" + R"({"key":1,"value":"one"})");
+  auto db = openOn(disk);
+  run(mainStore.record(2).put(*db, Value("two")));
+  EXPECT_EQ(linesOf(disk), (Lines{kMeta, R"({"key":1,"value":"one"})", R"({"key":2,"value":"two"})"}));
 }
 
 TEST(Open, FailuresLeaveTheFileAsItWas) {
