@@ -91,16 +91,19 @@ struct Database::Impl {
   QCoro::Task<> compact();
 };
 
-// Counts the code of an action as running while it lives.
+// Counts the code of an action as running while it lives, and restores the
+// count it found: code resumed within the scope after the action has ended
+// may have reset it (see runTransaction).
 class ActionScope {
  public:
-  explicit ActionScope(int& depth) : depth_(depth) { ++depth_; }
-  ~ActionScope() { --depth_; }
+  explicit ActionScope(int& depth) : depth_(depth), saved_(depth) { ++depth_; }
+  ~ActionScope() { depth_ = saved_; }
   ActionScope(const ActionScope&) = delete;
   ActionScope& operator=(const ActionScope&) = delete;
 
  private:
   int& depth_;
+  int saved_;
 };
 
 }  // namespace korvan
