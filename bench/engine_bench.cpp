@@ -5,6 +5,8 @@
 //
 //   engine_bench generate DIR SALES   makes the data files in DIR
 //   engine_bench measure DIR NEDB_SCRIPT [RESULTS_JSON]
+//   engine_bench find DIR ROUNDS      only the query, for a profiler
+//   engine_bench compact DIR          only the compaction
 #include <fcntl.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -312,30 +314,15 @@ CommitFigures measureCommits(const fs::path& dir, const bench::ShopData& data) {
   std::vector<Value> stock(data.variants.begin(), data.variants.begin() + 6);
   auto db = run(Database::open(journal.string()));
 
-  std::vector<double> korvanTimes;
-  std::string lastCommitBytes;
-  for (int i = 0; i < kCommits; ++i) {
-    const auto before = fs::file_size(journal);
-    const auto start = Clock::now();
-    run(saveBill(*db, data.sales[static_cast<std::size_t>(i)], stock, i + 1));
-    korvanTimes.push_back(millisecondsSince(start));
-    if (i == kCommits - 1) lastCommitBytes = slurp(journal).substr(before);
-  }
+  // The bytes a saved bill appends, taken from a first commit.
+  const auto before = fs::file_size(journal);
+  run(saveBill(*db, data.sales[0], stock, 1));
+  const std::string billBytes = slurp(journal).substr(before);
 
-  // The same bytes, appended and forced to the disk by hand.
   const fs::path bare = dir / "bare-append.log";
   fs::remove(bare);
   const int fd = ::open(bare.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) throw std::runtime_error("cannot open " + bare.string());
-  std::vector<double> appendTimes;
-  for (int i = 0; i < kCommits; ++i) {
-    const auto start = Clock::now();
-    if (::write(fd, lastCommitBytes.data(), lastCommitBytes.size()) != static_cast<ssize_t>(lastCommitBytes.size()) ||
-        ::fdatasync(fd) != 0)
-      throw std::runtime_error("bare append failed");
-    appendTimes.push_back(millisecondsSince(start));
-  }
-  ::close(fd);
 
   // SQLite with equal durability: WAL and a full sync at every commit.
   const fs::path sqlitePath = dir / "commit.sqlite";
@@ -345,28 +332,42 @@ CommitFigures measureCommits(const fs::path& dir, const bench::ShopData& data) {
   exec(sql, "PRAGMA journal_mode=WAL");
   exec(sql, "PRAGMA synchronous=FULL");
   exec(sql, "CREATE TABLE records(store TEXT NOT NULL, key TEXT NOT NULL, doc TEXT NOT NULL, PRIMARY KEY(store, key))");
-  std::vector<double> sqliteTimes;
-  {
-    Statement put(sql, "INSERT OR REPLACE INTO records(store, key, doc) VALUES(?1, ?2, ?3)");
-    auto bind = [&](const char* store, const std::string& key, const std::string& doc) {
-      sqlite3_bind_text(put.statement, 1, store, -1, SQLITE_STATIC);
-      sqlite3_bind_text(put.statement, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_text(put.statement, 3, doc.data(), static_cast<int>(doc.size()), SQLITE_TRANSIENT);
-      check(sqlite3_step(put.statement), sql, "insert");
-      sqlite3_reset(put.statement);
-    };
-    for (int i = 0; i < kCommits; ++i) {
-      const auto start = Clock::now();
-      exec(sql, "BEGIN");
-      bind("sales", std::to_string(i + 1), toJson(data.sales[static_cast<std::size_t>(i)]));
-      for (std::size_t v = 0; v < stock.size(); ++v) bind("variants", std::to_string(v + 1), toJson(stock[v]));
-      bind("meta", "invoiceCounter", std::to_string(i + 1));
-      exec(sql, "COMMIT");
-      sqliteTimes.push_back(millisecondsSince(start));
-    }
+  Statement put(sql, "INSERT OR REPLACE INTO records(store, key, doc) VALUES(?1, ?2, ?3)");
+  auto bind = [&](const char* store, const std::string& key, const std::string& doc) {
+    sqlite3_bind_text(put.statement, 1, store, -1, SQLITE_STATIC);
+    sqlite3_bind_text(put.statement, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(put.statement, 3, doc.data(), static_cast<int>(doc.size()), SQLITE_TRANSIENT);
+    check(sqlite3_step(put.statement), sql, "insert");
+    sqlite3_reset(put.statement);
+  };
+
+  // In turns, so that the three see the same disk.
+  std::vector<double> korvanTimes, appendTimes, sqliteTimes;
+  for (int i = 1; i < kCommits; ++i) {
+    const Value& sale = data.sales[static_cast<std::size_t>(i)];
+    auto start = Clock::now();
+    run(saveBill(*db, sale, stock, i + 1));
+    korvanTimes.push_back(millisecondsSince(start));
+
+    start = Clock::now();
+    if (::write(fd, billBytes.data(), billBytes.size()) != static_cast<ssize_t>(billBytes.size()) ||
+        ::fdatasync(fd) != 0)
+      throw std::runtime_error("bare append failed");
+    appendTimes.push_back(millisecondsSince(start));
+
+    start = Clock::now();
+    exec(sql, "BEGIN");
+    bind("sales", std::to_string(i + 1), toJson(sale));
+    for (std::size_t v = 0; v < stock.size(); ++v) bind("variants", std::to_string(v + 1), toJson(stock[v]));
+    bind("meta", "invoiceCounter", std::to_string(i + 1));
+    exec(sql, "COMMIT");
+    sqliteTimes.push_back(millisecondsSince(start));
   }
+  ::close(fd);
+  sqlite3_finalize(put.statement);
+  put.statement = nullptr;
   sqlite3_close(sql);
-  return {median(korvanTimes), median(appendTimes), median(sqliteTimes), lastCommitBytes.size()};
+  return {median(korvanTimes), median(appendTimes), median(sqliteTimes), billBytes.size()};
 }
 
 double bareWrite(const fs::path& path, const std::string& bytes) {
@@ -526,6 +527,34 @@ int measure(const fs::path& dir, const std::string& nedbScript, const fs::path& 
   return 0;
 }
 
+// Only the query, many times over, for a profiler.
+int profileFind(const fs::path& dir, int rounds) {
+  fs::copy_file(dir / "shop.db", dir / "run.db", fs::copy_options::overwrite_existing);
+  auto db = run(Database::open((dir / "run.db").string()));
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = Clock::now();
+    run(sales.find(*db, monthQuery()));
+    times.push_back(millisecondsSince(start));
+  }
+  std::cout << "find: median " << fixed(median(times)) << " ms, fastest " << fixed(*std::min_element(times.begin(), times.end()))
+            << " ms over " << rounds << " rounds\n";
+  return 0;
+}
+
+// Only the compaction, for a profiler or strace.
+int profileCompact(const fs::path& dir) {
+  fs::copy_file(dir / "shop.db", dir / "run.db", fs::copy_options::overwrite_existing);
+  auto db = run(Database::open((dir / "run.db").string()));
+  StallMeter stall;
+  stall.start();
+  const auto start = Clock::now();
+  run(db->impl().compact());
+  const double milliseconds = millisecondsSince(start);
+  std::cout << "compaction: " << fixed(milliseconds, 1) << " ms, longest stall " << fixed(stall.stop()) << " ms\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -533,6 +562,8 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "generate") return generate(args[1], std::stoi(args[2]));
+    if (args.size() == 2 && args[0] == "compact") return profileCompact(args[1]);
+    if (args.size() == 3 && args[0] == "find") return profileFind(args[1], std::stoi(args[2]));
     if ((args.size() == 3 || args.size() == 4) && args[0] == "measure")
       return measure(args[1], args[2], args.size() == 4 ? fs::path(args[3]) : fs::path(args[1]) / "results.json");
     std::cerr << "usage: engine_bench generate DIR SALES | engine_bench measure DIR NEDB_SCRIPT [RESULTS_JSON]\n";
