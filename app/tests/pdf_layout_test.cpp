@@ -71,6 +71,23 @@ TEST(Layout, WrapsAtBlanksAndBreaksWordsWiderThanALine) {
   // Blanks inside a line stay as typed; at a break they go.
   EXPECT_EQ(wrapText(doc, "Kurta  XL", style, 200), std::vector<std::string>{"Kurta  XL"});
   EXPECT_EQ(wrapText(doc, "one   two", style, 30), (std::vector<std::string>{"one", "two"}));
+  // Blanks that open a paragraph indent it, unless its first word then does not fit.
+  EXPECT_EQ(wrapText(doc, "   Cash\n  two", style, 200), (std::vector<std::string>{"   Cash", "  two"}));
+  EXPECT_EQ(wrapText(doc, "   three", style, 30), (std::vector<std::string>{"three"}));
+}
+
+TEST(Layout, EnsureRoomStartsANewPageOnlyWhenTheRoomIsShort) {
+  Document doc;
+  Flow flow(doc, kA4Width, kA4Height, 28);
+  flow.ensureRoom(10000);  // a fresh page stays
+  EXPECT_EQ(doc.pageCount(), 1u);
+  flow.add(space(100));
+  const double left = flow.remaining();
+  flow.ensureRoom(left);
+  EXPECT_EQ(doc.pageCount(), 1u);
+  flow.ensureRoom(left + 1);
+  EXPECT_EQ(doc.pageCount(), 2u);
+  EXPECT_DOUBLE_EQ(flow.remaining(), kA4Height - 56);
 }
 
 TEST(Layout, TableFlowsOverPagesRepeatingItsHeading) {
