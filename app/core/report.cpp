@@ -223,7 +223,9 @@ std::vector<Report::TopItem> Report::topItems() const {
   std::unordered_map<std::string, std::size_t> index;
   for (const Value& sale : sales_) {
     for (const Value& line : linesOf(sale)) {
-      std::string name = textForm(line["name"]);
+      // Unlike the HSN, a missing name is shown as what it is: "null".
+      const Value nameValue = line["name"];
+      std::string name = nameValue.isText() ? std::string(nameValue.asText()) : nameValue.toString();
       const auto [found, isNew] = index.try_emplace(name, items.size());
       if (isNew) items.emplace_back(std::move(name), Value(0));
       Value& quantity = items[found->second].second;

@@ -63,7 +63,8 @@ class Report {
   korvan::Map byMode() const;
   korvan::Map expenseByCategory() const;
   // The ten item names sold in the largest quantities, largest first; equal
-  // quantities keep the order in which their names first occur.
+  // quantities keep the order in which their names first occur. A name that
+  // is not text counts under its text form ("null" when missing).
   std::vector<TopItem> topItems() const;
   // One map {"hsn", "rate", "qty", "taxable", "cgst", "sgst", "igst", "total"}
   // per HSN code and GST rate, ordered by the HSN text followed by the rate's

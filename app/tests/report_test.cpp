@@ -234,15 +234,25 @@ TEST(ReportFigures, HsnRowsSortByHsnThenRateTextAndLinesWithoutHsnShowAnEmptyHsn
 
 TEST(ReportFigures, TopItemsAreTheTenLargestQuantities) {
   List items;
-  for (int i = 1; i <= 12; ++i) items.push_back(line("6109", 5, 1, 0, i == 7 ? Value(7.5) : Value(i), "Item " + std::to_string(i)));
-  items.push_back(line("6109", 5, 1, 0, 9, "Item 3"));  // 3 + 9 = 12: now the largest
-  items.push_back(Map{{"qty", 2}});                    // a line without a name counts under ""
+  for (int i = 1; i <= 12; ++i) {
+    items.push_back(line("6109", 5, 1, 0, i == 7 ? Value(7.5) : Value(i), "Item " + std::to_string(i)));
+  }
+  items.push_back(line("6109", 5, 1, 0, 9, "Item 3"));  // 3 + 9 = 12: now the largest, ahead of Item 12
   const auto top = report({sale(items)}).topItems();
   ASSERT_EQ(top.size(), 10u);
   std::vector<std::string> names;
   for (const auto& [name, qty] : top) names.push_back(name + "=" + qty.toString());
   EXPECT_EQ(names, (std::vector<std::string>{"Item 3=12", "Item 12=12", "Item 11=11", "Item 10=10", "Item 9=9",
                                              "Item 8=8", "Item 7=7.5", "Item 6=6", "Item 5=5", "Item 4=4"}));
+
+  // Fewer names than ten: all of them; names that are not text in their text form.
+  const auto few = report({sale({line("6109", 5, 1, 0, 1, "Item 1"), Map{{"qty", 2}},
+                                 Map{{"name", 42}, {"qty", 2.5}}})})
+                       .topItems();
+  ASSERT_EQ(few.size(), 3u);
+  EXPECT_EQ(few[0].first, "42");
+  EXPECT_EQ(few[1].first, "null");
+  EXPECT_EQ(few[2].first, "Item 1");
 }
 
 TEST(ReportFigures, ValueHelpers) {
