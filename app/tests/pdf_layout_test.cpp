@@ -76,20 +76,6 @@ TEST(Layout, WrapsAtBlanksAndBreaksWordsWiderThanALine) {
   EXPECT_EQ(wrapText(doc, "   three", style, 30), (std::vector<std::string>{"three"}));
 }
 
-TEST(Layout, EnsureRoomStartsANewPageOnlyWhenTheRoomIsShort) {
-  Document doc;
-  Flow flow(doc, kA4Width, kA4Height, 28);
-  flow.ensureRoom(10000);  // a fresh page stays
-  EXPECT_EQ(doc.pageCount(), 1u);
-  flow.add(space(100));
-  const double left = flow.remaining();
-  flow.ensureRoom(left);
-  EXPECT_EQ(doc.pageCount(), 1u);
-  flow.ensureRoom(left + 1);
-  EXPECT_EQ(doc.pageCount(), 2u);
-  EXPECT_DOUBLE_EQ(flow.remaining(), kA4Height - 56);
-}
-
 TEST(Layout, TableFlowsOverPagesRepeatingItsHeading) {
   Document doc;
   std::vector<std::vector<std::string>> rows;

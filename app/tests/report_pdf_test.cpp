@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/pdfs/flow.h"
 #include "core/report.h"
 #include "pdf_tools.h"
 #include "report_year.h"
@@ -75,6 +76,21 @@ Value sale(std::string invoiceNo, Value customer, double taxable, double cgst, d
 }
 
 }  // namespace
+
+// A section title stays on the page of its table's heading row through this.
+TEST(ReportPdfLayout, EnsureRoomStartsANewPageOnlyWhenTheRoomIsShort) {
+  pdfs::layout::Document doc;
+  pdfs::layout::Flow flow(doc, pdfs::layout::kA4Width, pdfs::layout::kA4Height, 28);
+  flow.ensureRoom(10000);  // a fresh page stays
+  EXPECT_EQ(doc.pageCount(), 1u);
+  flow.add(pdfs::layout::space(100));
+  const double left = flow.remaining();
+  flow.ensureRoom(left);
+  EXPECT_EQ(doc.pageCount(), 1u);
+  flow.ensureRoom(left + 1);
+  EXPECT_EQ(doc.pageCount(), 2u);
+  EXPECT_DOUBLE_EQ(flow.remaining(), pdfs::layout::kA4Height - 56);
+}
 
 TEST(ReportPdf, AnEmptyPeriodIsOnePageWithHeadingSummaryAndFooting) {
   const QByteArray pdf = report({}).pdf(kSettings, kMadeOn);
