@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/clock.h"
 #include "korvan/value.h"
 
 // One period's book-keeping snapshot: the sale bills, purchase bills, expenses
@@ -80,9 +81,9 @@ class Report {
   std::string fileName() const;
 
   // The A4 report: the settings' "shopName" and "gstin" in the heading of every
-  // page, "Made on " `madeOn` and "Page i of n" in the footing. Fails with
-  // pdfs::layout::PdfError when the PDF writer fails.
-  QByteArray pdf(const korvan::Value& settings, const QDateTime& madeOn = QDateTime::currentDateTime()) const;
+  // page, "Made on " `madeOn` (by default the clock's time) and "Page i of n"
+  // in the footing. Fails with pdfs::layout::PdfError when the PDF writer fails.
+  QByteArray pdf(const korvan::Value& settings, const QDateTime& madeOn = Clock::now()) const;
   // The workbook of seven sheets (Summary, Sales, Sale items, HSN summary,
   // Purchases, Expenses, General purchase), its archive entries stamped with
   // `modified`. Throws XlsxError when the archive cannot be made.

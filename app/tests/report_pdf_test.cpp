@@ -113,6 +113,13 @@ TEST(ReportPdf, AnEmptyPeriodIsOnePageWithHeadingSummaryAndFooting) {
   EXPECT_EQ(pdftools::title(pdf), "ZARNIK_Report_01Dec26_20Dec26");
 }
 
+TEST(ReportPdf, MadeOnComesFromTheClock) {
+  Clock::set([] { return QDateTime(QDate(2027, 1, 2), QTime(0, 7)); });
+  const std::string text = pdftools::text(report({}).pdf(kSettings));
+  Clock::set({});
+  EXPECT_TRUE(contains(text, "Made on 02 Jan 2027, 12:07 AM")) << text;
+}
+
 TEST(ReportPdf, AnEmptyGstinLeavesItsLineOut) {
   const QByteArray pdf = report({}).pdf(Map{{"shopName", "ZARNIK Collection"}, {"gstin", ""}}, kMadeOn);
   EXPECT_FALSE(contains(pdftools::text(pdf), "GSTIN")) << pdftools::text(pdf);

@@ -1,0 +1,43 @@
+#include "database_impl.h"
+#include "korvan/cooperator.h"
+
+namespace korvan {
+
+QCoro::Task<> Database::Impl::compact() {
+  // One consistent snapshot of every store, taken before the first pause:
+  // commits that land while the file is written are not mixed in; their own
+  // appends follow the new file.
+  std::vector<std::pair<std::string, std::shared_ptr<const RecordList>>> snapshot;
+  for (const auto& store : stores) snapshot.emplace_back(store->name(), store->currentRecords());
+  const std::optional<Meta> metaNow = meta;
+  const ExportStat before = stat;
+
+  const auto tmp = storage.createTmp();
+  constexpr std::size_t kBatchBytes = 5'000'000;
+  std::string buffer;
+  std::int64_t lines = 0;
+  if (metaNow) {
+    buffer += metaLineText(*metaNow);
+    buffer += '\n';
+    ++lines;
+  }
+  for (const auto& [name, records] : snapshot) {
+    for (const auto& record : *records) {
+      if (globalCooperator().needCooperate()) co_await globalCooperator().cooperate();
+      buffer += recordLineText(RecordLine{record->key, name, false, record->value});
+      buffer += '\n';
+      ++lines;
+      if (buffer.size() > kBatchBytes) {
+        tmp->append(buffer);
+        buffer.clear();
+      }
+    }
+  }
+  if (!buffer.empty()) tmp->append(buffer);
+  storage.replaceWithTmp(*tmp);
+  // Lines of commits made during the compaction still come after it.
+  stat = ExportStat{lines + stat.lineCount - before.lineCount, stat.obsoleteLineCount - before.obsoleteLineCount,
+                    before.compactCount + 1};
+}
+
+}  // namespace korvan

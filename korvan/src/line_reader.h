@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "korvan/file_system.h"
+#include "korvan/json.h"
+
+namespace korvan {
+
+// Reads a journal line by line from a stream of blocks, never holding the
+// whole file.
+//  Strict: a line ends at "\n", "\r" or "\r\n"; empty lines between two line
+//  ends are delivered; text after the last line end is delivered when not
+//  empty; malformed UTF-8 fails with a format error.
+//  Tolerant: every "\n" and "\r" byte ends a line; empty lines and lines of
+//  malformed UTF-8 are dropped and counted.
+class LineReader {
+ public:
+  enum class Mode { Strict, Tolerant };
+
+  LineReader(std::unique_ptr<ReadStream> stream, Mode mode);
+
+  std::optional<std::string> next();
+  // Lines of malformed UTF-8 that the tolerant reader dropped so far.
+  std::size_t droppedLines() const { return dropped_; }
+
+ private:
+  bool fill();
+  std::optional<std::string> nextStrict();
+  std::optional<std::string> nextTolerant();
+
+  std::unique_ptr<ReadStream> stream_;
+  Mode mode_;
+  std::string block_;
+  std::size_t offset_ = 0;
+  bool atEnd_ = false;
+  bool skipLineFeed_ = false;  // a "\r" ended the last line; a "\n" right after it belongs to it
+  std::size_t dropped_ = 0;
+};
+
+}  // namespace korvan
