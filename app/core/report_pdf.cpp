@@ -74,6 +74,11 @@ Table table(const Cells& headings, std::vector<Cells> rows, std::vector<std::siz
   return Table(std::move(columns), headings, std::move(rows), style);
 }
 
+struct Section {
+  std::string title;
+  Table table;
+};
+
 // A section: its title band kept on one page with the table's heading row
 // and first row, then the table over as many pages as it needs.
 void addSection(Flow& flow, const Document& doc, const std::string& title, const Table& body) {
@@ -96,10 +101,8 @@ QByteArray Report::pdf(const Value& settings, const QDateTime& madeOn) const {
     summary.push_back({entry.label, entry.value.isInt() ? std::to_string(entry.value.asInt())
                                                         : money(entry.value.toDouble())});
   }
-  std::vector<Table> sections;
-  std::vector<std::string> titles;
-  sections.push_back(table({"Head", "Amount (Rs)"}, std::move(summary), {1}, 1));
-  titles.push_back("Summary");
+  std::vector<Section> sections;
+  sections.push_back({"Summary", table({"Head", "Amount (Rs)"}, std::move(summary), {1}, 1)});
 
   if (!sales_.empty()) {
     std::vector<Cells> register_;
@@ -113,9 +116,10 @@ QByteArray Report::pdf(const Value& settings, const QDateTime& madeOn) const {
     register_.push_back({"Total", "", "", money(sum(sales_, "taxable")), money(sum(sales_, "cgst")),
                          money(sum(sales_, "sgst")), money(sum(sales_, "igst")), money(sum(sales_, "grandTotal")),
                          ""});
-    sections.push_back(table({"Date", "Bill no", "Customer", "Taxable", "CGST", "SGST", "IGST", "Total", "Payment"},
-                             std::move(register_), {1, 2, 3, 9}, 3));
-    titles.push_back("Sales register (" + std::to_string(bills()) + " bills)");
+    sections.push_back(
+        {"Sales register (" + std::to_string(bills()) + " bills)",
+         table({"Date", "Bill no", "Customer", "Taxable", "CGST", "SGST", "IGST", "Total", "Payment"},
+               std::move(register_), {1, 2, 3, 9}, 3)});
 
     std::vector<Cells> hsn;
     for (const Value& entry : hsnSummary()) {
@@ -123,8 +127,8 @@ QByteArray Report::pdf(const Value& settings, const QDateTime& madeOn) const {
                      money(entry["taxable"]), money(entry["cgst"]), money(entry["sgst"]), money(entry["igst"]),
                      money(entry["total"])});
     }
-    sections.push_back(table({"HSN", "GST %", "Qty", "Taxable", "CGST", "SGST", "IGST", "Total"}, std::move(hsn), {1}));
-    titles.push_back("HSN summary");
+    sections.push_back(
+        {"HSN summary", table({"HSN", "GST %", "Qty", "Taxable", "CGST", "SGST", "IGST", "Total"}, std::move(hsn), {1})});
   }
 
   if (!purchases_.empty()) {
@@ -133,9 +137,8 @@ QByteArray Report::pdf(const Value& settings, const QDateTime& madeOn) const {
       bills.push_back({day(bill["date"]), field(bill, "supplierName"), field(bill, "billNo"), money(bill["taxable"]),
                        money(bill["tax"]), money(bill["total"]), money(bill["paid"])});
     }
-    sections.push_back(
-        table({"Date", "Supplier", "Bill no", "Taxable", "GST", "Total", "Paid"}, std::move(bills), {1, 2, 3}, 2));
-    titles.push_back("Purchases");
+    sections.push_back({"Purchases", table({"Date", "Supplier", "Bill no", "Taxable", "GST", "Total", "Paid"},
+                                           std::move(bills), {1, 2, 3}, 2)});
   }
 
   if (!expenses_.empty() || !general_.empty()) {
@@ -147,8 +150,8 @@ QByteArray Report::pdf(const Value& settings, const QDateTime& madeOn) const {
       spent.push_back({day(bought["date"]), field(bought, "item") + " (general)", field(bought, "vendor"),
                        money(bought["amount"])});
     }
-    sections.push_back(table({"Date", "What", "Note", "Amount"}, std::move(spent), {1, 2, 3}, 3));
-    titles.push_back("Expenses and general purchase");
+    sections.push_back(
+        {"Expenses and general purchase", table({"Date", "What", "Note", "Amount"}, std::move(spent), {1, 2, 3}, 3)});
   }
 
   const std::string madeOnText =
@@ -158,7 +161,7 @@ QByteArray Report::pdf(const Value& settings, const QDateTime& madeOn) const {
   // The footing's room: its line and a little space above it.
   const double footingHeight = footing(madeOnText, 1, 1)->height(doc, kA4Width - 2 * kMargin) + 8;
   Flow flow(doc, kA4Width, kA4Height, kMargin, {heading(settings, period()), footingHeight});
-  for (std::size_t i = 0; i < sections.size(); ++i) addSection(flow, doc, titles[i], sections[i]);
+  for (const Section& section : sections) addSection(flow, doc, section.title, section.table);
   flow.drawFootings([&](std::size_t page, std::size_t pages) { return footing(madeOnText, page, pages); });
   return doc.save();
 }
