@@ -43,7 +43,7 @@ QCoro::Task<QVariant> pushThroughShell(QObject*, QString page, QVariantMap prope
 }  // namespace
 
 Shell& Shell::instance() {
-  static Shell* shell = new Shell();  // lives for the run, like the engine that shows it
+  static Shell* shell = new Shell(Token{});  // lives for the run, like the engine that shows it
   return *shell;
 }
 

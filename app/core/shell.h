@@ -37,7 +37,9 @@ class Shell : public QObject {
   void photoRequested(const QString& photo);
 
  private:
-  using QObject::QObject;
+  // Not default-constructible, so that QML takes the one instance from create().
+  struct Token {};
+  explicit Shell(Token) {}
   QHash<int, std::function<void(bool)>> confirms_;
   QHash<int, std::function<void(QVariant)>> pages_;
   int nextId_ = 1;

@@ -41,6 +41,7 @@ Dialog {
             text: "No"
             flat: true
             Material.foreground: Theme.secondary
+            background: Rectangle { radius: height / 2; color: parent.down ? Theme.secondaryContainer : "transparent"; implicitHeight: Theme.buttonMinHeight - 8 }
             Layout.minimumWidth: Theme.buttonMinWidth
             Layout.preferredHeight: Theme.buttonMinHeight
             onClicked: { dialog.yes = false; dialog.close() }
@@ -49,7 +50,14 @@ Dialog {
             objectName: "yes"
             text: "Yes"
             highlighted: true
-            Material.accent: Theme.primary
+            contentItem: Text {
+                text: parent.text
+                color: Theme.onPrimary
+                font: parent.font
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle { radius: height / 2; color: Theme.primary; implicitHeight: Theme.buttonMinHeight - 8 }
             Layout.minimumWidth: Theme.buttonMinWidth
             Layout.preferredHeight: Theme.buttonMinHeight
             Layout.rightMargin: 16

@@ -13,6 +13,7 @@ QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)
     const auto guard = co_await d.transactionLock.acquire();
     Transaction txn(*this, ++d.lastTransactionId);
     d.currentTransaction = &txn;
+    d.currentTransactionId = txn.id();
     try {
       QCoro::Task<> running = [&] {
         const ActionScope scope(d.actionScope);

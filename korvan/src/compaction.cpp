@@ -1,7 +1,26 @@
 #include "database_impl.h"
+#include "korvan/codec.h"
 #include "korvan/cooperator.h"
+#include "korvan/json.h"
 
 namespace korvan {
+namespace {
+
+// The record line of a live record, as recordLineText writes it, appended
+// without building the line map first.
+void appendLiveLine(std::string& out, const std::string& store, const Record& record) {
+  out += "{\"key\":";
+  appendJson(out, record.key);
+  if (store != kMainStoreName) {
+    out += ",\"store\":";
+    appendJson(out, Value(store));
+  }
+  out += ",\"value\":";
+  appendJson(out, toJsonEncodable(record.value));
+  out += "}\n";
+}
+
+}  // namespace
 
 QCoro::Task<> Database::Impl::compact() {
   // One consistent snapshot of every store, taken before the first pause:
@@ -13,7 +32,9 @@ QCoro::Task<> Database::Impl::compact() {
   const ExportStat before = stat;
 
   const auto tmp = storage.createTmp();
-  constexpr std::size_t kBatchBytes = 5'000'000;
+  // Batches small enough that one write stays within the cooperator's
+  // budget; each is handed to the disk at once, so the final sync is short.
+  constexpr std::size_t kBatchBytes = 1'000'000;
   std::string buffer;
   std::int64_t lines = 0;
   if (metaNow) {
@@ -24,11 +45,11 @@ QCoro::Task<> Database::Impl::compact() {
   for (const auto& [name, records] : snapshot) {
     for (const auto& record : *records) {
       if (globalCooperator().needCooperate()) co_await globalCooperator().cooperate();
-      buffer += recordLineText(RecordLine{record->key, name, false, record->value});
-      buffer += '\n';
+      appendLiveLine(buffer, name, *record);
       ++lines;
       if (buffer.size() > kBatchBytes) {
         tmp->append(buffer);
+        tmp->startWriteback();
         buffer.clear();
       }
     }

@@ -118,7 +118,7 @@ void Database::Impl::clearForPass() {
 QCoro::Task<LoadResult> Database::Impl::load(LineReader reader, bool safeMode) {
   clearForPass();
   LoadResult result;
-  std::optional<std::string> text = reader.next();
+  std::optional<std::string_view> text = reader.next();
   if (!text) co_return result;
   ++stat.lineCount;
   result.meta = readFirstLine(*text);
@@ -132,9 +132,8 @@ QCoro::Task<LoadResult> Database::Impl::load(LineReader reader, bool safeMode) {
   std::int64_t groupSize = 0;
   const auto apply = [this](const RecordLine& line) {
     Store& target = store(line.store);
-    auto record = std::make_shared<Record>(Record{line.key, line.deleted, line.value.readOnly()});
-    if (target.containsCommitted(line.key)) ++stat.obsoleteLineCount;
-    target.loadRecord(std::move(record));
+    if (target.loadRecord(std::make_shared<Record>(Record{line.key, line.deleted, line.value.readOnly()})))
+      ++stat.obsoleteLineCount;
   };
   const auto dropOpenGroup = [&] {
     if (groupSize == 0) return;

@@ -49,6 +49,7 @@ struct Database::Impl {
   bool opened = false;
   bool closed = false;
   Transaction* currentTransaction = nullptr;
+  std::int64_t currentTransactionId = 0;
   std::vector<std::unique_ptr<Store>> stores;  // "_main" first, then in order of first use
   std::map<std::string, Store*> storesByName;
   std::deque<std::shared_ptr<PendingCommit>> pendingCommits;

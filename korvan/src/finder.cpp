@@ -11,6 +11,7 @@ struct Filter::Node {
   Value value;
   std::vector<Filter> parts;  // an and
   bool isAnd = false;
+  std::vector<std::string> path;  // the field split once, not per record
 };
 
 namespace {
@@ -70,17 +71,29 @@ const char* operationText(Filter::Operation operation) {
   return "?";
 }
 
+// The field as filters read it: the stored value itself, no view.
+Value rawField(const Filter::Node& node, const Value& key, const Value& value) {
+  if (node.field == kKeyField) return key;
+  if (node.field == kValueField) return value.readOnly();
+  if (!value.isMap()) return Value();
+  if (node.path.size() == 1) {
+    const Value* member = value.asMap().find(node.path.front());
+    return member ? *member : Value();
+  }
+  return getPartsMapValue(value, node.path);
+}
+
 bool equalsMatches(const Filter::Node& node, const Value& key, const Value& value) {
-  if (node.value.isNull()) return recordRawFieldValue(key, value, node.field).isNull();
+  if (node.value.isNull()) return rawField(node, key, value).isNull();
   if (node.field == kValueField) return valuesAreEquals(value, node.value);
   if (node.field == kKeyField) return valuesAreEquals(key, node.value);
   if (!value.isMap()) return false;
-  return pathEquals(value, getFieldParts(node.field), 0, node.value);
+  return pathEquals(value, node.path, 0, node.value);
 }
 
 bool predicateMatches(const Filter::Node& node, const Value& key, const Value& value) {
   if (!value.isMap() && !isReserved(node.field)) return false;
-  const Value field = recordRawFieldValue(key, value, node.field);
+  const Value field = rawField(node, key, value);
   const bool ordered = comparable(field, node.value);
   const int order = ordered ? compareValue(field, node.value) : 0;
   switch (node.operation) {
@@ -95,7 +108,9 @@ bool predicateMatches(const Filter::Node& node, const Value& key, const Value& v
 }
 
 Filter::Node predicate(Filter::Operation operation, std::string field, Value value) {
-  return Filter::Node{operation, std::move(field), std::move(value), {}, false};
+  Filter::Node node{operation, std::move(field), std::move(value), {}, false, {}};
+  node.path = getFieldParts(node.field);
+  return node;
 }
 
 }  // namespace
@@ -120,7 +135,7 @@ Filter Filter::greaterThanOrEquals(std::string field, Value value) {
       std::make_shared<Node>(predicate(Operation::GreaterThanOrEquals, std::move(field), std::move(value))));
 }
 Filter Filter::and_(std::vector<Filter> filters) {
-  return Filter(std::make_shared<Node>(Node{Operation::Equals, {}, {}, std::move(filters), true}));
+  return Filter(std::make_shared<Node>(Node{Operation::Equals, {}, {}, std::move(filters), true, {}}));
 }
 
 bool Filter::matches(const Value& key, const Value& value) const {

@@ -1,14 +1,32 @@
 #include "line_reader.h"
 
+#include <cstring>
+
 #include "korvan/errors.h"
 
 namespace korvan {
+namespace {
+
+constexpr std::size_t kBlockBytes = 256 * 1024;
+
+// The first "\n" or "\r" at or after from, or npos.
+std::size_t findLineEnd(const std::string& text, std::size_t from) {
+  const char* start = text.data() + from;
+  const std::size_t length = text.size() - from;
+  const void* feed = std::memchr(start, '\n', length);
+  const std::size_t feedAt = feed ? static_cast<const char*>(feed) - start : length;
+  const void* ret = std::memchr(start, '\r', feedAt);
+  const std::size_t end = ret ? static_cast<const char*>(ret) - start : feedAt;
+  return end == length ? std::string::npos : from + end;
+}
+
+}  // namespace
 
 LineReader::LineReader(std::unique_ptr<ReadStream> stream, Mode mode) : stream_(std::move(stream)), mode_(mode) {}
 
 bool LineReader::fill() {
   if (atEnd_) return false;
-  block_.resize(256 * 1024);
+  block_.resize(kBlockBytes);
   const std::size_t count = stream_->read(block_.data(), block_.size());
   block_.resize(count);
   offset_ = 0;
@@ -16,14 +34,13 @@ bool LineReader::fill() {
   return count > 0;
 }
 
-std::optional<std::string> LineReader::next() { return mode_ == Mode::Strict ? nextStrict() : nextTolerant(); }
-
-std::optional<std::string> LineReader::nextStrict() {
-  std::string line;
+bool LineReader::nextPiece(std::string_view& line) {
+  carry_.clear();
+  bool carrying = false;
   for (;;) {
     if (offset_ == block_.size() && !fill()) {
-      if (line.empty()) return std::nullopt;
-      break;
+      line = carry_;
+      return false;
     }
     if (skipLineFeed_) {
       skipLineFeed_ = false;
@@ -32,40 +49,37 @@ std::optional<std::string> LineReader::nextStrict() {
         continue;
       }
     }
-    const std::size_t end = block_.find_first_of("\r\n", offset_);
+    const std::size_t end = findLineEnd(block_, offset_);
     if (end == std::string::npos) {
-      line.append(block_, offset_);
+      carry_.append(block_, offset_);
+      carrying = true;
       offset_ = block_.size();
       continue;
     }
-    line.append(block_, offset_, end - offset_);
-    skipLineFeed_ = block_[end] == '\r';
+    if (carrying) {
+      carry_.append(block_, offset_, end - offset_);
+      line = carry_;
+    } else {
+      line = std::string_view(block_).substr(offset_, end - offset_);
+    }
+    skipLineFeed_ = mode_ == Mode::Strict && block_[end] == '\r';
     offset_ = end + 1;
-    break;
+    return true;
   }
-  if (!isValidUtf8(line)) throw formatError("Invalid UTF-8 in the database file");
-  return line;
 }
 
-std::optional<std::string> LineReader::nextTolerant() {
-  std::string line;
+std::optional<std::string_view> LineReader::next() {
   for (;;) {
-    if (offset_ == block_.size() && !fill()) {
-      if (line.empty()) return std::nullopt;
-    } else {
-      const std::size_t end = block_.find_first_of("\r\n", offset_);
-      if (end == std::string::npos) {
-        line.append(block_, offset_);
-        offset_ = block_.size();
-        continue;
-      }
-      line.append(block_, offset_, end - offset_);
-      offset_ = end + 1;
+    std::string_view line;
+    const bool ended = nextPiece(line);
+    if (!ended && line.empty()) return std::nullopt;
+    if (mode_ == Mode::Strict) {
+      if (!isValidUtf8(line)) throw formatError("Invalid UTF-8 in the database file");
+      return line;
     }
     if (line.empty()) continue;
     if (isValidUtf8(line)) return line;
     ++dropped_;
-    line.clear();
   }
 }
 

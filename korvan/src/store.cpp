@@ -82,13 +82,23 @@ void Store::clearTxn() {
   txnIndex_.clear();
 }
 
-void Store::loadRecord(RecordPtr record) {
-  const Value key = record->key;
-  setRecordInMemory(std::move(record));
-  raiseHighest(key);
+bool Store::loadRecord(RecordPtr record) {
+  raiseHighest(record->key);
+  return setRecordInMemory(std::move(record));
 }
 
 bool Store::setRecordInMemory(RecordPtr record) {
+  // Journals and commits mostly bring keys above all others: append at the
+  // end, and grow the key-ordered list too unless someone holds it.
+  if (!record->deleted && (committed_.empty() || compareKeys(committed_.rbegin()->first, record->key) < 0)) {
+    if (current_ && current_.use_count() == 1)
+      current_->push_back(record);
+    else
+      current_.reset();
+    const Value key = record->key;
+    committed_.emplace_hint(committed_.end(), key, std::move(record));
+    return false;
+  }
   current_.reset();
   const auto found = committed_.find(record->key);
   const bool wasThere = found != committed_.end();
@@ -105,7 +115,7 @@ bool Store::setRecordInMemory(RecordPtr record) {
 
 void Store::clearAll() {
   committed_.clear();
-  current_.reset();
+  current_ = std::make_shared<RecordList>();
   clearTxn();
   highestIntKey_ = 0;
 }

@@ -37,7 +37,7 @@ std::string generatePushKey();
 // highest integer key ever seen (base of generated keys, never lowered).
 class Store {
  public:
-  Store(std::string name) : name_(std::move(name)) {}
+  explicit Store(std::string name) : name_(std::move(name)), current_(std::make_shared<RecordList>()) {}
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
@@ -60,8 +60,9 @@ class Store {
   // The next integer key: highestIntKey + 1 (raising it).
   std::int64_t nextIntKey() { return ++highestIntKey_; }
 
-  // In memory, without a transaction: loading a line, applying a commit.
-  void loadRecord(RecordPtr record);
+  // In memory, without a transaction: loading a line (true when a live
+  // record of the key was there before), applying a commit.
+  bool loadRecord(RecordPtr record);
   // True when a live record of the key was there before.
   bool setRecordInMemory(RecordPtr record);
   void clearAll();
@@ -75,7 +76,7 @@ class Store {
 
   std::string name_;
   std::map<Value, RecordPtr, KeyLess> committed_;
-  mutable std::shared_ptr<const RecordList> current_;
+  mutable std::shared_ptr<RecordList> current_;  // handed out as const; grown in place while unshared
   RecordList txnOrder_;
   std::map<Value, std::size_t, KeyLess> txnIndex_;
   std::int64_t highestIntKey_ = 0;

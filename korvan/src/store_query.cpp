@@ -94,12 +94,19 @@ QCoro::Task<RecordList> findRecords(Database::Impl& d, const Transaction* txn, S
   }
 
   const auto& orders = finder->sortOrders;
+  std::vector<std::vector<std::string>> paths;
+  for (const auto& order : orders) paths.push_back(getFieldParts(order.field));
   std::vector<SortItem> items;
   co_await scan(d, txn, store, filter, [&](const RecordPtr& record) {
     SortItem item{record, {}};
     item.values.reserve(orders.size());
-    for (const auto& order : orders)
-      item.values.push_back(recordRawFieldValue(record->key, record->value, order.field));
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+      const std::string& field = orders[i].field;
+      if (field == kKeyField || field == kValueField || !record->value.isMap())
+        item.values.push_back(recordRawFieldValue(record->key, record->value, field));
+      else
+        item.values.push_back(getPartsMapValue(record->value, paths[i]));
+    }
     items.push_back(std::move(item));
     return true;
   });

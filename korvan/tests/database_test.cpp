@@ -185,9 +185,12 @@ TEST(Records, PutRefusesNullAndKeepsACopyAndHandsOutReadOnlyViews) {
   EXPECT_THROW(run(sales.record(1).put(*db, Value())), Error);
   EXPECT_EQ(linesOf(disk).size(), 1u);
   Value mine = kv("items", Value::list({1}));
+  Map& held = mine.mutableMap();  // a reference the caller keeps across the put
   const Value stored = run(sales.record(1).put(*db, mine));
-  mine.set("items", "changed");
+  held.set("items", "changed");
+  mine.set("other", 2);
   EXPECT_EQ(run(sales.record(1).get(*db))["items"].size(), 1u);
+  EXPECT_TRUE(run(sales.record(1).get(*db))["other"].isNull());
   Value view = run(sales.record(1).get(*db));
   EXPECT_THROW(view.set("x", 1), Error);
   EXPECT_TRUE(stored.isReadOnly());
@@ -396,6 +399,34 @@ TEST(Open, CompactsWhenSupersededLinesPassTheThreshold) {
     auto db = openOn(disk);
     EXPECT_EQ(db->exportStat().compactCount, c.compacted ? 1 : 0) << c.lines;
     EXPECT_EQ(linesOf(disk).size() < file.size(), c.compacted) << c.lines;
+  }
+}
+
+TEST(Compaction, ACommitPastTheThresholdCompactsRightAfterItsAppend) {
+  struct Case {
+    int lineCount;  // before the commit, meta line included
+    int obsolete;
+    bool compacted;
+  };
+  // The commit overwrites two existing keys: lineCount + 2, obsolete + 2.
+  const Case cases[] = {{20, 5, true}, {100, 20, true}, {200, 40, true}, {200, 30, false}};
+  for (const auto& c : cases) {
+    Lines file{kMeta};
+    for (int i = 1; i < c.lineCount; ++i) {
+      const int key = i <= c.obsolete + 1 ? 1 : i;
+      file.push_back(R"({"key":)" + std::to_string(key) + R"(,"value":)" + std::to_string(i) + "}");
+    }
+    MemoryFileSystem disk;
+    disk.setContent(kDbPath, joinLines(file));
+    auto db = openOn(disk);
+    ASSERT_EQ(db->exportStat().compactCount, 0) << c.lineCount;
+    ASSERT_EQ(db->exportStat().lineCount, c.lineCount) << c.lineCount;
+    ASSERT_EQ(db->exportStat().obsoleteLineCount, c.obsolete) << c.lineCount;
+    run(db->transaction([&](Transaction& txn) -> QCoro::Task<> {
+      co_await mainStore.record(c.obsolete + 2).put(txn, Value("new"));
+      co_await mainStore.record(c.obsolete + 3).put(txn, Value("new"));
+    }));
+    EXPECT_EQ(db->exportStat().compactCount, c.compacted ? 1 : 0) << c.lineCount << "/" << c.obsolete;
   }
 }
 

@@ -13,7 +13,7 @@ std::vector<std::string> readAllLines(const std::string& bytes, LineReader::Mode
   fs.setContent("/f", bytes);
   LineReader reader(fs.openRead("/f"), mode);
   std::vector<std::string> lines;
-  while (auto line = reader.next()) lines.push_back(*line);
+  while (auto line = reader.next()) lines.emplace_back(*line);
   return lines;
 }
 
@@ -57,7 +57,7 @@ TEST(LineReader, MalformedUtf8FailsStrictAndIsDroppedAndCountedByTolerant) {
 
   LineReader tolerant(fs.openRead("/f"), LineReader::Mode::Tolerant);
   Lines lines;
-  while (auto line = tolerant.next()) lines.push_back(*line);
+  while (auto line = tolerant.next()) lines.emplace_back(*line);
   EXPECT_EQ(lines, (Lines{"one", "three"}));
   EXPECT_EQ(tolerant.droppedLines(), 1u);
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Controls.Material
 import Zarnik.App
 
 // The date-range picker: a month grid in a dialog; OK gives the range,
@@ -94,10 +95,16 @@ Dialog {
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Button { text: "Cancel"; flat: true; onClicked: picker.close() }
+            Button {
+                text: "Cancel"
+                flat: true
+                Material.foreground: Theme.secondary
+                onClicked: picker.close()
+            }
             Button {
                 text: "OK"
                 highlighted: true
+                Material.accent: Theme.primary
                 enabled: picking.complete
                 onClicked: { picker.close(); picker.picked(picking.start, picking.end) }
             }

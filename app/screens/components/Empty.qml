@@ -12,7 +12,6 @@ FadeSlideIn {
     Column {
         id: column
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, empty.width - 64)
         spacing: 14
         Rectangle {
             width: 72
@@ -23,12 +22,14 @@ FadeSlideIn {
             Icon { anchors.centerIn: parent; name: "inbox"; size: 34; color: Theme.secondary }
         }
         Text {
-            width: parent.width
+            width: Math.ceil(Math.min(unwrapped.advanceWidth + 1, Math.max(0, empty.width - 64)))
+            anchors.horizontalCenter: parent.horizontalCenter
             text: empty.message
             color: Theme.muted
             font.pixelSize: 15
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
+            TextMetrics { id: unwrapped; text: empty.message; font.pixelSize: 15 }
         }
     }
 }

@@ -23,7 +23,8 @@ Item {
         width: 24
         height: 24
         scale: icon.size / 24
-        preferredRendererType: Shape.CurveRenderer
+        layer.enabled: true
+        layer.samples: 4
         ShapePath {
             strokeColor: icon.color
             strokeWidth: 2

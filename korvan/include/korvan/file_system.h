@@ -39,6 +39,9 @@ class AppendFile {
   virtual void syncData() = 0;
   // Forces data and metadata to the disk (fsync).
   virtual void sync() = 0;
+  // Starts writing the data to the disk without waiting for it, so that a
+  // later sync of a large file has less left to do. Only a hint.
+  virtual void startWriteback() {}
   // Cuts the file back to the given length.
   virtual void truncate(std::uint64_t length) = 0;
   // The file's length as this handle knows it.

@@ -1,3 +1,6 @@
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // sync_file_range
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +72,8 @@ class PosixAppendFile final : public AppendFile {
   void sync() override {
     if (::fsync(fd_.get()) != 0) throwErrno("fsync", path_);
   }
+
+  void startWriteback() override { ::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE); }
 
   void truncate(std::uint64_t length) override {
     if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0) throwErrno("truncate", path_);
