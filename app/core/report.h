@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +32,10 @@ class Report {
   // key), each a map with its "id".
   Report(QDate from, QDate to, korvan::List sales, korvan::List purchases, korvan::List expenses,
          korvan::List general);
+
+  // Reads the four stores for the days from `from` to `to`, each list sorted by
+  // "date", then by record key. Raises the database's error when a read fails.
+  static QCoro::Task<Report> load(QDate from, QDate to);
 
   QDate from() const { return from_; }
   QDate to() const { return to_; }
