@@ -1,11 +1,14 @@
 #include "korvan/value.h"
 
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include "korvan/errors.h"
+#include "korvan/json.h"
 
 namespace korvan {
 
@@ -15,9 +18,23 @@ struct Value::Node {
   Type type;
 };
 
+// The characters follow the node in the same allocation.
 struct Value::TextNode : Node {
-  explicit TextNode(std::string_view value) : Node(Type::Text), text(value) {}
-  std::string text;
+  static TextNode* make(std::string_view text) {
+    void* memory = ::operator new(sizeof(TextNode) + text.size());
+    auto* node = new (memory) TextNode(text.size());
+    std::memcpy(static_cast<char*>(memory) + sizeof(TextNode), text.data(), text.size());
+    return node;
+  }
+  static void destroy(TextNode* node) noexcept {
+    node->~TextNode();
+    ::operator delete(node);
+  }
+  std::string_view text() const noexcept { return {reinterpret_cast<const char*>(this) + sizeof(TextNode), length}; }
+
+ private:
+  explicit TextNode(std::size_t size) : Node(Type::Text), length(size) {}
+  std::size_t length;
 };
 
 struct Value::ListNode : Node {
@@ -47,77 +64,26 @@ constexpr std::string_view typeNames[] = {"Null", "bool", "int", "double", "Stri
 
 }  // namespace
 
-Value::Value(bool value) noexcept {
-  clearRaw();
-  raw_[0] = value ? 1 : 0;
-  setType(Type::Bool);
-}
 
-Value::Value(std::int64_t value, IntTag) noexcept {
-  clearRaw();
-  std::memcpy(raw_, &value, sizeof value);
-  setType(Type::Int);
-}
+void Value::setTextNode(std::string_view text) { setNode(TextNode::make(text)); }
 
-Value::Value(double value) noexcept {
-  clearRaw();
-  std::memcpy(raw_, &value, sizeof value);
-  setType(Type::Double);
-}
+std::string_view Value::nodeText() const noexcept { return static_cast<const TextNode*>(node())->text(); }
 
-Value::Value(std::string_view text) {
-  clearRaw();
-  setType(Type::Text);
-  if (text.size() <= kInlineTextMax) {
-    if (!text.empty()) std::memcpy(raw_, text.data(), text.size());
-    raw_[kInlineTextMax] = static_cast<unsigned char>(text.size());
-    raw_[kFlagByte] = kInlineFlag;
-  } else {
-    setNode(new TextNode(text));
-  }
-}
+Value::Value(Timestamp timestamp) { setNode(new TimestampNode(timestamp)); }
 
-Value::Value(Timestamp timestamp) {
-  clearRaw();
-  setType(Type::Timestamp);
-  setNode(new TimestampNode(timestamp));
-}
+Value::Value(Blob blob) { setNode(new BlobNode(std::move(blob))); }
 
-Value::Value(Blob blob) {
-  clearRaw();
-  setType(Type::Blob);
-  setNode(new BlobNode(std::move(blob)));
-}
+Value::Value(List list) { setNode(new ListNode(std::move(list))); }
 
-Value::Value(List list) {
-  clearRaw();
-  setType(Type::List);
-  setNode(new ListNode(std::move(list)));
-}
-
-Value::Value(Map map) {
-  clearRaw();
-  setType(Type::Map);
-  setNode(new MapNode(std::move(map)));
-}
+Value::Value(Map map) { setNode(new MapNode(std::move(map))); }
 
 Value Value::list(std::initializer_list<Value> elements) { return Value(List(elements)); }
-
-Value::Value(const Value& other) noexcept {
-  std::memcpy(raw_, other.raw_, sizeof raw_);
-  retain();
-}
-
-Value::Value(Value&& other) noexcept {
-  std::memcpy(raw_, other.raw_, sizeof raw_);
-  other.clearRaw();
-}
 
 Value& Value::operator=(const Value& other) noexcept {
   if (this != &other) {
     other.retain();
     release();
-    std::memcpy(raw_, other.raw_, sizeof raw_);
+    copyWords(other);
   }
   return *this;
 }
@@ -125,43 +91,23 @@ Value& Value::operator=(const Value& other) noexcept {
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     release();
-    std::memcpy(raw_, other.raw_, sizeof raw_);
+    copyWords(other);
     other.clearRaw();
   }
   return *this;
 }
 
-Value::~Value() { release(); }
-
-bool Value::hasNode() const noexcept {
-  switch (type()) {
-    case Type::Text: return (raw_[kFlagByte] & kInlineFlag) == 0;
-    case Type::Timestamp:
-    case Type::Blob:
-    case Type::List:
-    case Type::Map: return true;
-    default: return false;
-  }
+void Value::setNode(Node* pointer) noexcept {
+  storeWords(reinterpret_cast<std::uintptr_t>(pointer), highWord(pointer->type, kNodeFlag));
 }
 
-Value::Node* Value::node() const noexcept {
-  Node* pointer;
-  std::memcpy(&pointer, raw_, sizeof pointer);
-  return pointer;
-}
+void Value::retainNode() const noexcept { node()->references.fetch_add(1, std::memory_order_relaxed); }
 
-void Value::setNode(Node* pointer) noexcept { std::memcpy(raw_, &pointer, sizeof pointer); }
-
-void Value::retain() const noexcept {
-  if (hasNode()) node()->references.fetch_add(1, std::memory_order_relaxed);
-}
-
-void Value::release() noexcept {
-  if (!hasNode()) return;
+void Value::releaseNode() noexcept {
   Node* pointer = node();
   if (pointer->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   switch (pointer->type) {
-    case Type::Text: delete static_cast<TextNode*>(pointer); break;
+    case Type::Text: TextNode::destroy(static_cast<TextNode*>(pointer)); break;
     case Type::Timestamp: delete static_cast<TimestampNode*>(pointer); break;
     case Type::Blob: delete static_cast<BlobNode*>(pointer); break;
     case Type::List: delete static_cast<ListNode*>(pointer); break;
@@ -214,14 +160,6 @@ double Value::numberOr(double fallback) const noexcept {
 
 std::string Value::textOr(std::string_view fallback) const {
   return std::string(isText() ? asText() : fallback);
-}
-
-std::string_view Value::asText() const {
-  if (!isText()) throwType("String");
-  if (raw_[kFlagByte] & kInlineFlag) {
-    return {reinterpret_cast<const char*>(raw_), raw_[kInlineTextMax]};
-  }
-  return static_cast<const TextNode*>(node())->text;
 }
 
 const Timestamp& Value::asTimestamp() const {
@@ -298,13 +236,13 @@ void Value::set(std::string_view key, Value value) { mutableMap().set(key, std::
 
 Value Value::readOnly() const {
   Value view(*this);
-  view.raw_[kFlagByte] |= kReadOnlyFlag;
+  view.setFlags(kReadOnlyFlag, 0);
   return view;
 }
 
 Value Value::writable() const {
   Value copy(*this);
-  copy.raw_[kFlagByte] &= static_cast<unsigned char>(~kReadOnlyFlag);
+  copy.setFlags(0, kReadOnlyFlag);
   return copy;
 }
 
@@ -339,6 +277,77 @@ bool Value::sameAs(const Value& other) const noexcept {
   return false;
 }
 
+namespace {
+
+void appendTextForm(std::string& out, const Value& value, std::size_t depth) {
+  // Messages stay readable and bounded even for hostile values.
+  constexpr std::size_t kDepthShown = 32;
+  switch (value.type()) {
+    case Value::Type::Null: out += "null"; return;
+    case Value::Type::Bool: out += value.asBool() ? "true" : "false"; return;
+    case Value::Type::Int: out += std::to_string(value.asInt()); return;
+    case Value::Type::Double: {
+      const double number = value.asDouble();
+      if (std::isnan(number)) {
+        out += "NaN";
+      } else if (std::isinf(number)) {
+        out += number > 0 ? "Infinity" : "-Infinity";
+      } else {
+        appendJson(out, value);
+      }
+      return;
+    }
+    case Value::Type::Text:
+      out += '"';
+      out += value.asText();
+      out += '"';
+      return;
+    case Value::Type::Timestamp: out += value.asTimestamp().toString(); return;
+    case Value::Type::Blob: out += value.asBlob().toString(); return;
+    case Value::Type::List: {
+      if (depth >= kDepthShown) {
+        out += "[...]";
+        return;
+      }
+      out += '[';
+      bool first = true;
+      for (const Value& element : value.asList()) {
+        if (!first) out += ", ";
+        first = false;
+        appendTextForm(out, element, depth + 1);
+      }
+      out += ']';
+      return;
+    }
+    case Value::Type::Map: {
+      if (depth >= kDepthShown) {
+        out += "{...}";
+        return;
+      }
+      out += '{';
+      bool first = true;
+      for (const Map::Entry& entry : value.asMap()) {
+        if (!first) out += ", ";
+        first = false;
+        out += '"';
+        out += entry.name();
+        out += "\": ";
+        appendTextForm(out, entry.value, depth + 1);
+      }
+      out += '}';
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string Value::toString() const {
+  std::string out;
+  appendTextForm(out, *this, 0);
+  return out;
+}
+
 Map::Map(std::initializer_list<std::pair<std::string_view, Value>> entries) {
   entries_.reserve(entries.size());
   for (const auto& [key, value] : entries) set(key, value);
@@ -369,10 +378,6 @@ void Map::set(std::string_view key, Value value) {
     return;
   }
   append(key, std::move(value));
-}
-
-void Map::append(std::string_view key, Value value) {
-  entries_.push_back(Entry{Value(key), std::move(value)});
 }
 
 bool Map::remove(std::string_view key) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -34,13 +35,19 @@ class Value {
 
   Value() noexcept { clearRaw(); }
   Value(std::nullptr_t) noexcept : Value() {}
-  Value(bool value) noexcept;
+  Value(bool value) noexcept { storeWords(value ? 1 : 0, highWord(Type::Bool)); }
   template <typename T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
   Value(T value) noexcept : Value(static_cast<std::int64_t>(value), IntTag{}) {}
-  Value(double value) noexcept;
+  Value(double value) noexcept { storeWords(std::bit_cast<std::uint64_t>(value), highWord(Type::Double)); }
   Value(float value) noexcept : Value(static_cast<double>(value)) {}
-  Value(std::string_view text);
+  Value(std::string_view text) {
+    if (text.size() <= kInlineTextMax) {
+      storeInlineText(text);
+    } else {
+      setTextNode(text);
+    }
+  }
   Value(const std::string& text) : Value(std::string_view(text)) {}
   Value(const char* text) : Value(std::string_view(text)) {}
   Value(Timestamp timestamp);
@@ -50,11 +57,19 @@ class Value {
 
   static Value list(std::initializer_list<Value> elements);
 
-  Value(const Value& other) noexcept;
-  Value(Value&& other) noexcept;
+  Value(const Value& other) noexcept {
+    copyWords(other);
+    retain();
+  }
+  Value(Value&& other) noexcept {
+    copyWords(other);
+    other.clearRaw();
+  }
   Value& operator=(const Value& other) noexcept;
   Value& operator=(Value&& other) noexcept;
-  ~Value();
+  ~Value() {
+    if (hasNode()) releaseNode();
+  }
 
   Type type() const noexcept { return static_cast<Type>(raw_[kTagByte]); }
   bool isNull() const noexcept { return type() == Type::Null; }
@@ -75,7 +90,11 @@ class Value {
   // The numeric value of an integer or a double.
   double toDouble() const;
   // The view is valid while this value lives unchanged.
-  std::string_view asText() const;
+  std::string_view asText() const {
+    if (!isText()) throwType("String");
+    if (!hasNode()) return {reinterpret_cast<const char*>(raw_), raw_[kInlineTextMax]};
+    return nodeText();
+  }
   const Timestamp& asTimestamp() const;
   const Blob& asBlob() const;
   const List& asList() const;
@@ -118,6 +137,11 @@ class Value {
 
   std::string_view typeName() const noexcept;
 
+  // The text form for messages and diagnostics: JSON-like, with blanks after
+  // ":" and ",", texts quoted, Timestamp(...) and Blob(len: N) as their own
+  // text forms, and NaN or Infinity for non-finite doubles. Never fails.
+  std::string toString() const;
+
  private:
   struct IntTag {};
   struct Node;
@@ -131,17 +155,81 @@ class Value {
   static constexpr std::size_t kFlagByte = 14;
   static constexpr std::size_t kInlineTextMax = 13;  // byte 13 holds the inline length
   static constexpr std::uint8_t kReadOnlyFlag = 1;
-  static constexpr std::uint8_t kInlineFlag = 2;
+  static constexpr std::uint8_t kNodeFlag = 2;  // raw_[0..7] hold a Node pointer
 
-  Value(std::int64_t value, IntTag) noexcept;
+  Value(std::int64_t value, IntTag) noexcept { storeWords(static_cast<std::uint64_t>(value), highWord(Type::Int)); }
 
-  void clearRaw() noexcept { std::memset(raw_, 0, sizeof raw_); }
-  void setType(Type type) noexcept { raw_[kTagByte] = static_cast<std::uint8_t>(type); }
-  bool hasNode() const noexcept;
-  Node* node() const noexcept;
+  // The handle is written and copied as two 64-bit words (never byte by byte
+  // before a whole copy), so that moves read what one store wrote: building
+  // large trees of values spends much of its time in these moves. The high
+  // word holds the inline text length (byte 13), the flags (14) and the type (15).
+  static_assert(std::endian::native == std::endian::little);
+  static constexpr std::uint64_t highWord(Type type, std::uint8_t flags = 0) noexcept {
+    return static_cast<std::uint64_t>(type) << 56 | static_cast<std::uint64_t>(flags) << 48;
+  }
+  std::uint64_t lowWord() const noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, raw_, sizeof word);
+    return word;
+  }
+  std::uint64_t highWord() const noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, raw_ + 8, sizeof word);
+    return word;
+  }
+  // One 16-byte store: a later 16-byte copy of the handle can then take its
+  // bytes straight from that store.
+  using Words = std::uint64_t __attribute__((vector_size(16)));
+  void storeWords(std::uint64_t low, std::uint64_t high) noexcept {
+    const Words words = {low, high};
+    std::memcpy(raw_, &words, sizeof words);
+  }
+  void copyWords(const Value& other) noexcept { storeWords(other.lowWord(), other.highWord()); }
+  void clearRaw() noexcept { storeWords(0, 0); }
+  void setFlags(std::uint8_t set, std::uint8_t cleared) noexcept {
+    storeWords(lowWord(), (highWord() | std::uint64_t{set} << 48) & ~(std::uint64_t{cleared} << 48));
+  }
+  // Little-endian loads of up to 8 bytes, by fixed-size copies only.
+  static std::uint64_t loadShort(const char* data, std::size_t size) noexcept {
+    if (size >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, data, sizeof head);
+      std::memcpy(&tail, data + size - 4, sizeof tail);
+      return head | static_cast<std::uint64_t>(tail) << (8 * (size - 4));
+    }
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < size; ++i) word |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+    return word;
+  }
+  void storeInlineText(std::string_view text) noexcept {
+    const std::size_t size = text.size();
+    std::uint64_t low;
+    std::uint64_t high = highWord(Type::Text) | static_cast<std::uint64_t>(size) << 40;
+    if (size >= 8) {
+      std::memcpy(&low, text.data(), sizeof low);
+      high |= loadShort(text.data() + 8, size - 8);
+    } else {
+      low = loadShort(text.data(), size);
+    }
+    storeWords(low, high);
+  }
+  bool hasNode() const noexcept { return (raw_[kFlagByte] & kNodeFlag) != 0; }
+  Node* node() const noexcept {
+    Node* pointer;
+    std::memcpy(&pointer, raw_, sizeof pointer);
+    return pointer;
+  }
   void setNode(Node* node) noexcept;
-  void retain() const noexcept;
-  void release() noexcept;
+  void setTextNode(std::string_view text);
+  std::string_view nodeText() const noexcept;
+  void retain() const noexcept {
+    if (hasNode()) retainNode();
+  }
+  void retainNode() const noexcept;
+  void release() noexcept {
+    if (hasNode()) releaseNode();
+  }
+  void releaseNode() noexcept;
   bool asBoolUnchecked() const noexcept { return raw_[0] != 0; }
   void requireWritable() const;
   void detach();
@@ -169,6 +257,8 @@ class Map {
   const_iterator begin() const noexcept { return entries_.begin(); }
   const_iterator end() const noexcept { return entries_.end(); }
   const Entry& entryAt(std::size_t index) const { return entries_.at(index); }
+  // The value of the member at an index, to change it in place.
+  Value& valueAt(std::size_t index) { return entries_.at(index).value; }
 
   // Null when absent.
   const Value* find(std::string_view key) const noexcept;
@@ -179,7 +269,7 @@ class Map {
   // Appends a new member or replaces the value of an existing one in place.
   void set(std::string_view key, Value value);
   // Appends without looking for an existing member; the caller knows it is new.
-  void append(std::string_view key, Value value);
+  void append(std::string_view key, Value value) { entries_.emplace_back(Value(key), std::move(value)); }
   // Removes a member, keeping the order of the others; false when absent.
   bool remove(std::string_view key);
   void reserve(std::size_t count) { entries_.reserve(count); }

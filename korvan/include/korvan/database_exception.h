@@ -1,0 +1,40 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace korvan {
+
+// A failure of the database as a whole, with a stable code; what() is the text
+// form "[" + code + "] " + message.
+class DatabaseException : public std::runtime_error {
+ public:
+  static constexpr int codeBadParameter = 0;
+  static constexpr int codeDatabaseNotFound = 1;
+  static constexpr int codeInvalidCodec = 2;
+  static constexpr int codeDatabaseClosed = 3;
+
+  DatabaseException(int code, std::string message)
+      : std::runtime_error("[" + std::to_string(code) + "] " + message),
+        code_(code),
+        message_(std::move(message)) {}
+
+  // "Read-only database": a commit on a database opened read-only.
+  static DatabaseException badParameter() { return {codeBadParameter, "Read-only database"}; }
+  static DatabaseException databaseNotFound(const std::string& path) {
+    return {codeDatabaseNotFound, "Database (open existing or read-only) " + path + " not found"};
+  }
+  // A meta line names a content codec, which this engine never reads.
+  static DatabaseException invalidCodec() { return {codeInvalidCodec, "Invalid codec signature"}; }
+  // Any store access on a database closed after a failed open.
+  static DatabaseException databaseClosed() { return {codeDatabaseClosed, "database is closed"}; }
+
+  int code() const noexcept { return code_; }
+  const std::string& message() const noexcept { return message_; }
+
+ private:
+  int code_;
+  std::string message_;
+};
+
+}  // namespace korvan

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QtHttpServer/QHttpServer>
+#include <memory>
+
+#include "bearer_guard.h"
+#include "clock.h"
+#include "mailer.h"
+#include "options.h"
+#include "otp_codes.h"
+#include "storage.h"
+#include "sync_journal.h"
+#include "updates.h"
+
+namespace service {
+
+// The service's HTTP requests, all on the one event loop:
+//   GET  /api/status            {"setup"}
+//   POST /api/setup             the first sync password (bearer = body "key")
+//   POST /api/connect           a new device number and "hasData"
+//   POST /api/sync              a device's page of operations, the changes back
+//   POST /api/otp/send          mails a one-time code
+//   POST /api/otp/check         checks a typed code
+//   POST /api/orders            an order from the shop's web page
+//   GET  /version.json          the published version document
+//   GET  /download/ZARNIK.dmg   the published disk image
+// A refusal is {"ok": false, "error": text} with a 4xx or 5xx status and changes nothing.
+class HttpService : public QObject {
+ public:
+  // Opens the database in the data folder; fails with StorageError.
+  explicit HttpService(ServiceOptions options, QObject* parent = nullptr);
+  ~HttpService() override;
+
+  // Starts listening; returns the port taken. Fails with std::runtime_error.
+  quint16 listen();
+
+ private:
+  void addRoutes();
+  void addTestRoutes();
+  QHttpServerResponse status();
+  QHttpServerResponse setup(const QHttpServerRequest& request);
+  QHttpServerResponse connectDevice(const QHttpServerRequest& request);
+  QHttpServerResponse sync(const QHttpServerRequest& request);
+  QHttpServerResponse checkCode(const QHttpServerRequest& request);
+  QHttpServerResponse order(const QHttpServerRequest& request);
+  void sendCode(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+  void checkBearer(const QHttpServerRequest& request);
+
+  ServiceOptions options_;
+  Clock clock_;
+  std::unique_ptr<Storage> storage_;
+  SyncJournal journal_;
+  OtpCodes codes_;
+  BearerGuard guard_;
+  Mailer mailer_;
+  Updates updates_;
+  QHttpServer server_;
+};
+
+}  // namespace service
