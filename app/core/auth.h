@@ -65,12 +65,53 @@ class Auth {
   // else the empty text.
   static std::string name();
 
-  // ---- user IDs ------------------------------------------------------------------
+  // ---- user IDs and e-mail addresses --------------------------------------------
 
-  // A user ID as stored and compared: trimmed and lower-cased.
-  static std::string normalizeId(std::string_view text);
+  // Trimmed and lower-cased, as user IDs and e-mail addresses are stored and compared.
+  static std::string normalized(std::string_view text);
   // The normalised text is the owner's user ID.
   static bool isReservedName(std::string_view text);
+
+  // The owner's settings "ownerEmail", or the current user's "email"; the
+  // empty text when nobody is logged in or there is none.
+  static std::string myEmail();
+  // Stores the normalised address as the owner's setting, or in the current
+  // user's record (which then becomes the current user). Nothing when nobody
+  // is logged in.
+  static QCoro::Task<> setMyEmail(std::string email);
+  // Where a password-reset code for the user ID goes: the owner's setting, or
+  // the "email" of the first active users record with that "username"; none
+  // when there is no such address.
+  static QCoro::Task<std::optional<std::string>> emailFor(std::string userId);
+  // Reads the current user's record again (after remote changes came in); the
+  // owner, or a record that is gone, stays as it is.
+  static QCoro::Task<> refresh();
+
+  // ---- changes of users and passwords ---------------------------------------------
+
+  // Creates or updates a users record from the editor's map (with "id" when
+  // the record exists). user keeps its normalised "username" and, when a
+  // password is given, its new "salt" and "hash", even when a message is
+  // returned later. The check that the username is free and the write are
+  // one transaction, so two quick saves of one new user make one record.
+  static QCoro::Task<std::optional<std::string>> saveUser(korvan::Value& user, std::string password);
+  // Sets a new password once an e-mail code was checked, for the owner or a
+  // users record (a disabled one too), and ends any lock-out.
+  static QCoro::Task<std::optional<std::string>> resetPassword(std::string userId, std::string newPassword);
+  // The owner's own password change; refuses the first password.
+  static QCoro::Task<std::optional<std::string>> changeOwnerPassword(std::string current, std::string newPassword);
+  // The owner no longer uses the first password.
+  static bool ownerPasswordChanged();
+
+  // ---- login and unlock -----------------------------------------------------------
+
+  // Makes the user the current user, or says why not. Wrong passwords count
+  // towards the lock-out on this device; while a wait runs nothing is checked
+  // or counted.
+  static QCoro::Task<std::optional<std::string>> login(std::string userId, std::string password);
+  // Checks the current user's password on the lock screen, with the same
+  // lock-out as login.
+  static QCoro::Task<std::optional<std::string>> unlock(std::string password);
 
   // ---- hash forms (stored data, read and written by other devices too) --------
 
@@ -106,4 +147,14 @@ class Auth {
   // The lock-out message while the record's wait runs at now; none when
   // there is no record, no readable "until", or the wait has passed.
   static std::optional<std::string> lockedMessage(const korvan::Value& fails, const QDateTime& now);
+
+ private:
+  // The owner password check against the settings in use.
+  static bool ownerOk(std::string_view password);
+  // The owner's hash in use: "ownerHash" when set, else the first password's.
+  static std::string ownerNow();
+  // Counts one wrong password in "loginFails" and sets its wait.
+  static QCoro::Task<> failed();
+  // The lock-out message while this device's wait runs, else none.
+  static QCoro::Task<std::optional<std::string>> lockedMsg();
 };

@@ -67,8 +67,8 @@ std::string Auth::name() {
   return {};
 }
 
-std::string Auth::normalizeId(std::string_view text) {
+std::string Auth::normalized(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toLower().toStdString();
 }
 
-bool Auth::isReservedName(std::string_view text) { return normalizeId(text) == ownerId; }
+bool Auth::isReservedName(std::string_view text) { return normalized(text) == ownerId; }

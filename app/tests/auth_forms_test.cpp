@@ -289,7 +289,7 @@ TEST(AuthIds, NormalisedAndReserved) {
       {"pellam2", "pellam2", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Auth::normalizeId(c.typed), c.normalised) << c.typed;
+    EXPECT_EQ(Auth::normalized(c.typed), c.normalised) << c.typed;
     EXPECT_EQ(Auth::isReservedName(c.typed), c.reserved) << c.typed;
   }
 }
