@@ -96,6 +96,19 @@ void BM_ParseJson(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseJson)->Unit(benchmark::kMillisecond);
 
+// As opening a journal does: every value is kept (memory only grows), so
+// neither freeing nor reusing freed memory is part of the time.
+void BM_ParseJsonKeep(benchmark::State& state) {
+  std::vector<std::vector<korvan::Value>> kept;
+  for (auto _ : state) {
+    std::vector<korvan::Value>& values = kept.emplace_back();
+    values.reserve(kLines);
+    for (const auto& line : journalLines()) values.push_back(korvan::parseJson(line));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes()));
+}
+BENCHMARK(BM_ParseJsonKeep)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 void BM_ToJson(benchmark::State& state) {
   std::vector<korvan::Value> values;
   values.reserve(kLines);

@@ -3,6 +3,7 @@
 
 #include "core/auth.h"
 
+#include "core/clock.h"
 #include "core/db.h"
 #include "korvan/errors.h"
 
@@ -182,12 +183,12 @@ QCoro::Task<std::optional<std::string>> Auth::changeOwnerPassword(std::string cu
 QCoro::Task<> Auth::failed() {
   // Read, then write, outside a transaction: the screens never run two logins at once.
   const Value previous = co_await readMeta(loginFails);
-  co_await writeMeta(loginFails, failedRecord(previous, Db::clock()));
+  co_await writeMeta(loginFails, failedRecord(previous, Clock::now()));
 }
 
 QCoro::Task<std::optional<std::string>> Auth::lockedMsg() {
   const Value fails = co_await readMeta(loginFails);
-  co_return lockedMessage(fails, Db::clock());
+  co_return lockedMessage(fails, Clock::now());
 }
 
 QCoro::Task<std::optional<std::string>> Auth::login(std::string userId, std::string password) {

@@ -419,7 +419,8 @@ List Eway::sheetRows(const Value& settings, const std::vector<Pair>& bills) {
   List rows{Value(std::move(headers))};
   for (const auto& [sale, eway] : bills) {
     const Value made = bill(settings, sale, eway);
-    for (const Value& item : made["itemList"].asList()) rows.emplace_back(itemRow(made, item));
+    const Value items = made["itemList"];
+    for (const Value& item : items.asList()) rows.emplace_back(itemRow(made, item));
   }
   return rows;
 }

@@ -31,19 +31,6 @@ std::string plainNumber(const korvan::Value& number) {
   return std::string(text, result.ptr);
 }
 
-std::string itemName(const korvan::Value& line) {
-  std::string name = line["name"].textOr("");
-  std::string details;
-  for (const char* key : {"size", "color"}) {
-    const std::string part = line[key].textOr("");
-    if (part.empty()) continue;
-    if (!details.empty()) details += " / ";
-    details += part;
-  }
-  if (!details.empty()) name += " (" + details + ")";
-  return name;
-}
-
 std::string fmtDate(std::string_view isoText) {
   const QString text = QString::fromUtf8(isoText.data(), static_cast<qsizetype>(isoText.size()));
   QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);

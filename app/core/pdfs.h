@@ -33,7 +33,8 @@ QByteArray buildLabelsPdf(const korvan::List& requests, const korvan::Value& set
 // The tax invoice of a saved sale record. The setting "billFormat" "a4" gives
 // an A4 layout (further pages when the lines do not fit on one, the totals
 // after the last line), "58mm" a 58 mm receipt roll and anything else an
-// 80 mm roll, each page as tall as its content. `logo` holds the picture
+// 80 mm roll, one page as tall as its content (a roll bill longer than the
+// writer's tallest page, 200 inches, goes on as few such pages as hold it). `logo` holds the picture
 // bytes (PNG or JPEG) or nothing; a logo that cannot be read is left out.
 // Titled with the sale's "invoiceNo".
 QByteArray buildInvoicePdf(const korvan::Value& sale, const korvan::Value& settings, const QByteArray& logo);

@@ -29,6 +29,21 @@ double amount(const Value& record, const char* key) { return record[key].toDoubl
 
 bool interState(const Value& sale) { return sale["interState"].boolOr(false); }
 
+// The line's "name", then " (" + the non-empty "size" and "color" joined by
+// " / " + ")" when either is there: Kurta (XL / Blue), Kurta (XL), Kurta.
+std::string itemName(const korvan::Value& line) {
+  std::string name = line["name"].textOr("");
+  std::string details;
+  for (const char* key : {"size", "color"}) {
+    const std::string part = line[key].textOr("");
+    if (part.empty()) continue;
+    if (!details.empty()) details += " / ";
+    details += part;
+  }
+  if (!details.empty()) name += " (" + details + ")";
+  return name;
+}
+
 // The shop's name, identity lines and logo. A4 puts the logo at the left of
 // left-aligned lines; the roll centers the logo above centered lines.
 BlockPtr header(const Value& settings, const std::optional<Image>& logo, double size, bool center) {
@@ -96,7 +111,8 @@ TableStyle ruledTable() {
 Table itemsTable(const Value& sale) {
   std::vector<std::vector<std::string>> rows;
   int number = 0;
-  for (const Value& line : sale["items"].asList()) {
+  const Value items = sale["items"];  // held here: the loop reads into it
+  for (const Value& line : items.asList()) {
     const Value discount = line["discountPct"];
     rows.push_back({std::to_string(++number), itemName(line), textOf(line, "hsn"), plainNumber(line["qty"]),
                     fixed2(amount(line, "price")), discount.isNull() ? "0" : plainNumber(discount),
@@ -120,7 +136,8 @@ BlockPtr gstSummary(const Value& sale) {
     headings.insert(headings.end(), {"CGST", "SGST"});
   }
   std::vector<std::vector<std::string>> rows;
-  for (const Value& entry : sale["byRate"].asList()) {
+  const Value byRate = sale["byRate"];
+  for (const Value& entry : byRate.asList()) {
     const double tax = amount(entry, "tax");
     std::vector<std::string> cells{plainNumber(entry["rate"]) + "%", fixed2(amount(entry, "taxable"))};
     if (inter) {
@@ -195,7 +212,8 @@ void layoutRoll(Document& doc, double widthMm, const Value& sale, const Value& s
     if (const std::string value = textOf(sale, key); !value.empty()) blocks.push_back(text(label + value, normal));
   }
   blocks.push_back(divider());
-  for (const Value& line : sale["items"].asList()) blocks.push_back(rollLine(line, f));
+  const Value items = sale["items"];
+  for (const Value& line : items.asList()) blocks.push_back(rollLine(line, f));
   blocks.push_back(divider());
   blocks.push_back(sumRow("Taxable", amount(sale, "taxable"), false, f));
   for (BlockPtr& tax : taxRows(sale, f)) blocks.push_back(std::move(tax));
@@ -205,7 +223,7 @@ void layoutRoll(Document& doc, double widthMm, const Value& sale, const Value& s
   blocks.push_back(text("Payment: " + textOf(sale, "paymentMode"), normal));
   blocks.push_back(space(6));
   blocks.push_back(text(textOf(settings, "billFooter"), normal, Align::Center));
-  addFittedPage(doc, widthMm * kMm, kRollMargin, *column(std::move(blocks)));
+  addFittedPages(doc, widthMm * kMm, kRollMargin, blocks);
 }
 
 }  // namespace

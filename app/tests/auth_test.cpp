@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "core/clock.h"
 #include "core/db.h"
 #include "db_fixture.h"
 #include "show_value.h"
@@ -35,7 +36,7 @@ class AuthDb : public DbFixture {
     Auth::defaultOwnerHash = Auth::hash(firstOwnerPassword, "test-owner-salt");
     Auth::currentUser = nullptr;
     now = QDateTime(QDate(2026, 12, 21), QTime(10, 0));
-    Db::clock = [this] { return now; };
+    Clock::set([this] { return now; });
   }
   void TearDown() override {
     Auth::currentUser = nullptr;

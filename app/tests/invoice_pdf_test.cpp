@@ -5,6 +5,7 @@
 
 #include "core/gst.h"
 #include "core/pdfs.h"
+#include "core/pdfs/format.h"
 #include "korvan/errors.h"
 #include "pdf_tools.h"
 
@@ -102,6 +103,12 @@ TEST(Formats, RsFmtDateAndPlainNumbers) {
   EXPECT_EQ(fmtDate("2025-01-05T09:05:00+05:30"), "05-01-2025 09:05");
   EXPECT_EQ(fmtDate("yesterday"), "yesterday");
   EXPECT_EQ(fmtDate(""), "");
+  EXPECT_EQ(plainNumber(2), "2");
+  EXPECT_EQ(plainNumber(2.0), "2");
+  EXPECT_EQ(plainNumber(1.5), "1.5");
+  EXPECT_EQ(plainNumber(0.1), "0.1");
+  EXPECT_EQ(plainNumber(-3.0), "-3");
+  EXPECT_THROW(plainNumber("2"), korvan::Error);
 }
 
 TEST(InvoicePdf, A4IntraStateShowsEveryPartInOrder) {
@@ -230,6 +237,21 @@ TEST(InvoicePdf, RollPageGrowsWithTheLinesAndLeavesOutEmptyCustomerLines) {
   expectInOrder(text, {"IGST", "Rs. 643.29"});
 }
 
+TEST(InvoicePdf, RollLongerThanTheTallestPageGoesOnFurtherPages) {
+  std::vector<LineSpec> lines;
+  for (int i = 1; i <= 800; ++i) lines.push_back({"Item " + std::to_string(i), "", "", "", 1, 100, 0});
+  const QByteArray pdf = buildInvoicePdf(makeSale(lines, false), shopSettings("80mm"), QByteArray());
+  EXPECT_FALSE(pdftools::qpdfCheck(pdf).empty());
+  const auto sizes = pdftools::pageSizes(pdf);
+  ASSERT_EQ(sizes.size(), 2u);
+  for (const auto& size : sizes) EXPECT_LE(size.height, 14400);
+  const std::string text = pdftools::text(pdf);
+  std::size_t found = 0;
+  for (int i = 1; i <= 800; ++i) found += contains(text, "Item " + std::to_string(i) + "\n") ? 1 : 0;
+  EXPECT_EQ(found, 800u);
+  expectInOrder(pdftools::text(pdf, 2), {"Item 800", "TOTAL", "Rs. 80000.00", "Thank you! Visit again."});
+}
+
 TEST(InvoicePdf, UnreadableLogoIsLeftOutAndTheInvoiceStillMade) {
   const Value sale = makeSale(standardLines(), false);
   for (const char* format : {"a4", "58mm"}) {
@@ -275,10 +297,18 @@ TEST(InvoicePdf, SaleOfTheWrongShapeFailsWithATypeError) {
   List items = good["items"].asList();
   items[0].set("qty", "2");
   textQty.set("items", items);
-  for (const Value& bad : {noItems, textTotal, textQty}) {
-    for (const char* format : {"a4", "80mm"}) {
+  Value textByRate = good;
+  textByRate.set("byRate", "5%");
+  struct Case {
+    Value sale;
+    std::vector<const char*> formats;  // the roll prints no GST summary, so reads no "byRate"
+  };
+  const Case cases[] = {{noItems, {"a4", "80mm"}}, {textTotal, {"a4", "80mm"}}, {textQty, {"a4", "80mm"}},
+                        {textByRate, {"a4"}}};
+  for (const Case& c : cases) {
+    for (const char* format : c.formats) {
       try {
-        buildInvoicePdf(bad, shopSettings(format), QByteArray());
+        buildInvoicePdf(c.sale, shopSettings(format), QByteArray());
         ADD_FAILURE() << "built an invoice of a bad sale";
       } catch (const korvan::Error& error) {
         EXPECT_EQ(error.kind(), korvan::Error::Kind::Type);

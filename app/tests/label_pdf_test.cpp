@@ -137,6 +137,11 @@ TEST(LabelPdf, EmptyOrUnencodableBarcodeStillMakesTheLabel) {
   EXPECT_NE(pdftools::text(pdf, 2).find("\u00e9t\u00e9"), std::string::npos);
 }
 
+TEST(LabelPdf, LabelSizeTheWriterRefusesIsReportedNotWritten) {
+  const List requests = {request("Kurta", "", "", "1", 1, 1)};
+  EXPECT_THROW(buildLabelsPdf(requests, settings("roll", 0, 25)), layout::PdfError);
+}
+
 TEST(LabelPdf, RequestsOfTheWrongShapeFail) {
   const Value good = request("Kurta", "", "", "1", 1, 1);
   Value noVariant = good;

@@ -77,29 +77,57 @@ TEST(Layout, TableFlowsOverPagesRepeatingItsHeading) {
   Document doc;
   std::vector<std::vector<std::string>> rows;
   for (int i = 1; i <= 120; ++i) rows.push_back({std::to_string(i), "Row " + std::to_string(i)});
-  const Table table({TableColumn::fixed(40, Align::Right), TableColumn::flexible()},
-                    {"No", "What"}, rows, TableStyle{});
-  Flow flow(doc, kA4Width, kA4Height, 28);
+  const Table table({TableColumn::fixed(40, Align::Right), TableColumn::flexible()}, {"No", "What"}, rows,
+                    TableStyle{});
+  Flow flow(doc, kA4Width, kA4Height, 28, {text("Page heading", TextStyle{10}), 14});
   flow.add(text("Before", TextStyle{12}));
   flow.addTable(table);
   flow.add(text("After", TextStyle{12}));
+  flow.drawFootings([](std::size_t number, std::size_t count) {
+    return text("Page " + std::to_string(number) + " of " + std::to_string(count), TextStyle{8}, Align::Right);
+  });
   const QByteArray pdf = doc.save();
 
   const auto sizes = pdftools::pageSizes(pdf);
   ASSERT_GE(sizes.size(), 2u);
+  const std::string count = std::to_string(sizes.size());
   std::vector<std::string> bodyRows;
   for (std::size_t p = 1; p <= sizes.size(); ++p) {
     const auto pageLines = lines(pdftools::text(pdf, static_cast<int>(p)));
-    ASSERT_FALSE(pageLines.empty());
-    const std::size_t headingAt = p == 1 ? 1 : 0;
+    ASSERT_GE(pageLines.size(), 3u);
+    EXPECT_EQ(pageLines.front(), "Page heading") << "page " << p;
+    const std::size_t headingAt = p == 1 ? 2 : 1;
     EXPECT_EQ(pageLines[headingAt].substr(0, 2), "No") << "page " << p;
+    // The footing stays last: no row ran into the room kept for it.
+    EXPECT_EQ(pageLines.back(), "Page " + std::to_string(p) + " of " + count);
     for (const std::string& line : pageLines) {
       if (line.find("Row ") != std::string::npos) bodyRows.push_back(line);
     }
   }
   ASSERT_EQ(bodyRows.size(), 120u);  // none lost, none doubled
   EXPECT_NE(bodyRows.back().find("Row 120"), std::string::npos);
-  EXPECT_EQ(lines(pdftools::text(pdf, static_cast<int>(sizes.size()))).back(), "After");
+  const auto lastPage = lines(pdftools::text(pdf, static_cast<int>(sizes.size())));
+  EXPECT_EQ(lastPage[lastPage.size() - 2], "After");
+}
+
+TEST(Layout, TableShadesEverySecondRowAndItsHeading) {
+  Document doc;
+  TableStyle style;
+  style.headingFill = Color::hex(0xE0E0E0);
+  style.alternateFill = Color::hex(0xF4F8EC);
+  const Table table({TableColumn::content(), TableColumn::content(Align::Right)}, {"Head", "Amount"},
+                    {{"a", "1"}, {"b", "2"}, {"c", "3"}}, style);
+  Page& page = doc.addPage(200, 200);
+  table.draw(page, 10, 10, 180);
+  const QImage shown = pdftools::render(doc.save(), 1, 72);
+  const double rowHeight = style.body.lineHeight() + 2 * style.paddingY;
+  const auto shadeOfRow = [&](int row) {  // -1 is the heading row
+    return shown.pixelColor(100, static_cast<int>(10 + rowHeight * (row + 1) + rowHeight / 2)).name().toStdString();
+  };
+  EXPECT_EQ(shadeOfRow(-1), "#e0e0e0");
+  EXPECT_EQ(shadeOfRow(0), "#ffffff");
+  EXPECT_EQ(shadeOfRow(1), "#f4f8ec");
+  EXPECT_EQ(shadeOfRow(2), "#ffffff");
 }
 
 TEST(Layout, FittedPageIsAsTallAsItsContent) {

@@ -39,9 +39,14 @@ Meta Meta::fromMap(const Map& map) {
   const Value codec = map.get("codec");
   if (!codec.isNull()) {
     if (!codec.isText()) throw typeError("meta \"codec\" must be a text, found " + std::string(codec.typeName()));
-    throw DatabaseException::invalidCodec();
+    meta.codec = std::string(codec.asText());
   }
+  checkCodecEncodedSignature(meta.codec);
   return meta;
+}
+
+void checkCodecEncodedSignature(const std::optional<std::string>& codec) {
+  if (codec) throw DatabaseException::invalidCodec();
 }
 
 Value recordLineMap(const RecordLine& record) {

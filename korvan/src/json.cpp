@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "korvan/errors.h"
@@ -59,20 +60,45 @@ void appendEscapedByte(std::string& out, unsigned char byte) {
   }
 }
 
+// True when one of the eight bytes is a control character, '"', '\\' or not ASCII.
+bool wordNeedsCare(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t highs = 0x8080808080808080;
+  const std::uint64_t quotes = word ^ (ones * '"');
+  const std::uint64_t backslashes = word ^ (ones * '\\');
+  const std::uint64_t controls = (word - ones * 0x20) & ~word;
+  return ((controls | ((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes) | word) & highs) != 0;
+}
+
 void appendText(std::string& out, std::string_view text) {
-  if (!isValidUtf8(text)) {
-    throw argumentError("text is not valid UTF-8");
-  }
   out.push_back('"');
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  bool ascii = true;
   std::size_t runStart = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    out.append(text.data() + runStart, i - runStart);
-    appendEscapedByte(out, byte);
-    runStart = i + 1;
+  std::size_t i = 0;
+  while (i < size) {
+    if (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      if (!wordNeedsCare(word)) {
+        i += 8;
+        continue;
+      }
+    }
+    const auto byte = static_cast<unsigned char>(data[i]);
+    if (byte >= 0x80) {
+      ascii = false;
+    } else if (byte < 0x20 || byte == '"' || byte == '\\') {
+      out.append(data + runStart, i - runStart);
+      appendEscapedByte(out, byte);
+      runStart = i + 1;
+    }
+    ++i;
   }
-  out.append(text.data() + runStart, text.size() - runStart);
+  // Only texts with non-ASCII bytes need the full check.
+  if (!ascii && !isValidUtf8(text)) throw argumentError("text is not valid UTF-8");
+  out.append(data + runStart, size - runStart);
   out.push_back('"');
 }
 
@@ -171,31 +197,40 @@ simdjson::dom::parser makeParser() {
 
 Value convert(simdjson::dom::element element);
 
+// A bit of a 64-bit filter for a key: a repeated key always finds its bit set.
+std::uint64_t keyFilterBit(std::string_view key) {
+  const std::uint64_t first = key.empty() ? 0 : static_cast<unsigned char>(key.front());
+  const std::uint64_t last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+  const std::uint64_t mixed = (key.size() << 16 | first << 8 | last) * 0x9e3779b97f4a7c15;
+  return std::uint64_t{1} << (mixed >> 58);
+}
+
+void addMember(Map& map, std::string_view key, bool repeated, simdjson::dom::element value) {
+  if (repeated) {
+    map.set(key, convert(value));
+  } else {
+    map.append(key, convert(value));
+  }
+}
+
+// Repeated keys are rare: a filter over the keys seen sends only a possible
+// repeat to a lookup; large objects keep a set of their keys to stay linear.
 Value convertObject(simdjson::dom::object object) {
   Map map;
   const std::size_t size = object.size();
   map.reserve(size);
-  // Repeated keys are rare: a 64-bit filter over the keys seen sends only a
-  // possible repeat to a lookup; large objects use a set to stay linear.
   constexpr std::size_t kFilterLimit = 24;
-  std::uint64_t keysSeen = 0;
-  std::unordered_set<std::string_view> seen;
-  for (const auto field : object) {
-    const std::string_view key = field.key;
-    bool repeated;
-    if (size <= kFilterLimit) {
-      const unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
-      const std::uint64_t bit = std::uint64_t{1} << ((key.size() * 7 + last) & 63);
-      repeated = (keysSeen & bit) != 0 && map.contains(key);
+  if (size <= kFilterLimit) {
+    std::uint64_t keysSeen = 0;
+    for (const auto field : object) {
+      const std::uint64_t bit = keyFilterBit(field.key);
+      addMember(map, field.key, (keysSeen & bit) != 0 && map.contains(field.key), field.value);
       keysSeen |= bit;
-    } else {
-      repeated = !seen.insert(key).second;
     }
-    if (repeated) {
-      map.set(key, convert(field.value));
-    } else {
-      map.append(key, convert(field.value));
-    }
+  } else {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(size);
+    for (const auto field : object) addMember(map, field.key, !seen.insert(field.key).second, field.value);
   }
   return Value(std::move(map));
 }
@@ -229,7 +264,13 @@ Value convert(simdjson::dom::element element) {
 bool isValidUtf8(std::string_view text) noexcept { return simdjson::validate_utf8(text.data(), text.size()); }
 
 void appendJson(std::string& out, const Value& value, JsonStyle style) {
-  JsonWriter(out, style).write(value, 0);
+  const std::size_t sizeBefore = out.size();
+  try {
+    JsonWriter(out, style).write(value, 0);
+  } catch (...) {
+    out.resize(sizeBefore);  // a journal buffer never keeps half a line
+    throw;
+  }
 }
 
 std::string toJson(const Value& value, JsonStyle style) {

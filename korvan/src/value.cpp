@@ -1,6 +1,7 @@
 #include "korvan/value.h"
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,9 +18,23 @@ struct Value::Node {
   Type type;
 };
 
+// The characters follow the node in the same allocation.
 struct Value::TextNode : Node {
-  explicit TextNode(std::string_view value) : Node(Type::Text), text(value) {}
-  std::string text;
+  static TextNode* make(std::string_view text) {
+    void* memory = ::operator new(sizeof(TextNode) + text.size());
+    auto* node = new (memory) TextNode(text.size());
+    std::memcpy(static_cast<char*>(memory) + sizeof(TextNode), text.data(), text.size());
+    return node;
+  }
+  static void destroy(TextNode* node) noexcept {
+    node->~TextNode();
+    ::operator delete(node);
+  }
+  std::string_view text() const noexcept { return {reinterpret_cast<const char*>(this) + sizeof(TextNode), length}; }
+
+ private:
+  explicit TextNode(std::size_t size) : Node(Type::Text), length(size) {}
+  std::size_t length;
 };
 
 struct Value::ListNode : Node {
@@ -49,51 +64,18 @@ constexpr std::string_view typeNames[] = {"Null", "bool", "int", "double", "Stri
 
 }  // namespace
 
-Value::Value(bool value) noexcept {
-  clearRaw();
-  raw_[0] = value ? 1 : 0;
-  setType(Type::Bool);
-}
 
-Value::Value(std::int64_t value, IntTag) noexcept {
-  clearRaw();
-  std::memcpy(raw_, &value, sizeof value);
-  setType(Type::Int);
-}
+void Value::setTextNode(std::string_view text) { setNode(TextNode::make(text)); }
 
-Value::Value(double value) noexcept {
-  clearRaw();
-  std::memcpy(raw_, &value, sizeof value);
-  setType(Type::Double);
-}
+std::string_view Value::nodeText() const noexcept { return static_cast<const TextNode*>(node())->text(); }
 
-void Value::setTextNode(std::string_view text) { setNode(new TextNode(text)); }
+Value::Value(Timestamp timestamp) { setNode(new TimestampNode(timestamp)); }
 
-std::string_view Value::nodeText() const noexcept { return static_cast<const TextNode*>(node())->text; }
+Value::Value(Blob blob) { setNode(new BlobNode(std::move(blob))); }
 
-Value::Value(Timestamp timestamp) {
-  clearRaw();
-  setType(Type::Timestamp);
-  setNode(new TimestampNode(timestamp));
-}
+Value::Value(List list) { setNode(new ListNode(std::move(list))); }
 
-Value::Value(Blob blob) {
-  clearRaw();
-  setType(Type::Blob);
-  setNode(new BlobNode(std::move(blob)));
-}
-
-Value::Value(List list) {
-  clearRaw();
-  setType(Type::List);
-  setNode(new ListNode(std::move(list)));
-}
-
-Value::Value(Map map) {
-  clearRaw();
-  setType(Type::Map);
-  setNode(new MapNode(std::move(map)));
-}
+Value::Value(Map map) { setNode(new MapNode(std::move(map))); }
 
 Value Value::list(std::initializer_list<Value> elements) { return Value(List(elements)); }
 
@@ -101,7 +83,7 @@ Value& Value::operator=(const Value& other) noexcept {
   if (this != &other) {
     other.retain();
     release();
-    std::memcpy(raw_, other.raw_, sizeof raw_);
+    copyWords(other);
   }
   return *this;
 }
@@ -109,15 +91,14 @@ Value& Value::operator=(const Value& other) noexcept {
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     release();
-    std::memcpy(raw_, other.raw_, sizeof raw_);
+    copyWords(other);
     other.clearRaw();
   }
   return *this;
 }
 
 void Value::setNode(Node* pointer) noexcept {
-  std::memcpy(raw_, &pointer, sizeof pointer);
-  raw_[kFlagByte] |= kNodeFlag;
+  storeWords(reinterpret_cast<std::uintptr_t>(pointer), highWord(pointer->type, kNodeFlag));
 }
 
 void Value::retainNode() const noexcept { node()->references.fetch_add(1, std::memory_order_relaxed); }
@@ -126,7 +107,7 @@ void Value::releaseNode() noexcept {
   Node* pointer = node();
   if (pointer->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   switch (pointer->type) {
-    case Type::Text: delete static_cast<TextNode*>(pointer); break;
+    case Type::Text: TextNode::destroy(static_cast<TextNode*>(pointer)); break;
     case Type::Timestamp: delete static_cast<TimestampNode*>(pointer); break;
     case Type::Blob: delete static_cast<BlobNode*>(pointer); break;
     case Type::List: delete static_cast<ListNode*>(pointer); break;
@@ -255,13 +236,13 @@ void Value::set(std::string_view key, Value value) { mutableMap().set(key, std::
 
 Value Value::readOnly() const {
   Value view(*this);
-  view.raw_[kFlagByte] |= kReadOnlyFlag;
+  view.setFlags(kReadOnlyFlag, 0);
   return view;
 }
 
 Value Value::writable() const {
   Value copy(*this);
-  copy.raw_[kFlagByte] &= static_cast<unsigned char>(~kReadOnlyFlag);
+  copy.setFlags(0, kReadOnlyFlag);
   return copy;
 }
 

@@ -67,6 +67,8 @@ TEST(JsonWriter, TextsEscapeOnlyWhatJsonRequires) {
   EXPECT_EQ(toJson(Value(std::string_view("\x01\x1f\0", 3))), R"("\u0001\u001f\u0000")");
   EXPECT_EQ(toJson(Value("₹ 499 · कुर्ता /")), "\"₹ 499 · कुर्ता /\"");
   EXPECT_EQ(toJson(Value("\x7f")), "\"\x7f\"");
+  // texts long enough for the eight-byte scan, with the cases at and across word edges
+  EXPECT_EQ(toJson(Value("12345678\"2345678\n23456₹78abc\\")), R"("12345678\"2345678\n23456₹78abc\\")");
 }
 
 TEST(JsonWriter, CompactAndIndentedKeepMapOrder) {
@@ -84,6 +86,7 @@ TEST(JsonWriter, RefusesWhatJsonCannotHold) {
       Value(Map{{"a", Value::list({1, -infinity})}}),
       Value(std::string_view("\xff")),
       Value(std::string_view("ab\xc3")),          // cut in the middle of a character
+      Value(std::string_view("abcdefghijkl\xff")), // past the first eight bytes
       Value(std::string_view("\xed\xa0\x80")),    // a UTF-16 surrogate
       Value(Map{{std::string_view("\xc0\xaf"), 1}}),  // overlong form, as a key
       Value(Timestamp(0, 0)),
@@ -92,6 +95,9 @@ TEST(JsonWriter, RefusesWhatJsonCannotHold) {
   for (const Value& value : cases) {
     EXPECT_EQ(kindOfFailure([&] { toJson(value); }), Error::Kind::Argument);
   }
+  std::string buffer = "kept";
+  EXPECT_THROW(appendJson(buffer, Value(Map{{"a", 1}, {"b", nan}})), Error);
+  EXPECT_EQ(buffer, "kept");
   try {
     toJson(Value(nan));
   } catch (const Error& error) {

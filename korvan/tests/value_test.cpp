@@ -24,6 +24,22 @@ TEST(Value, InlineAndSharedTextsReadBack) {
   EXPECT_EQ(Value(std::string_view("a\0b", 3)).asText().size(), 3u);
 }
 
+TEST(Value, TextsOfEveryLengthKeepTheirBytes) {
+  std::string text;
+  for (int length = 0; length <= 40; ++length) {
+    const Value value(text);
+    const Value copy = value;  // NOLINT: the copy is what is checked
+    Value moved = Value(text);
+    Value target(7);
+    target = std::move(moved);
+    EXPECT_EQ(value.asText(), text) << length;
+    EXPECT_EQ(copy.asText(), text) << length;
+    EXPECT_EQ(target.asText(), text) << length;
+    EXPECT_EQ(value.readOnly().asText(), text) << length;
+    text.push_back(static_cast<char>(0x80 + length));
+  }
+}
+
 TEST(Value, MapKeepsInsertionOrderAndReplacesInPlace) {
   Map map{{"b", 1}, {"a", 2}};
   map.set("c", 3);

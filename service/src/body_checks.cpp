@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "json_text.h"
+#include "korvan/json.h"
 #include "korvan/errors.h"
 #include "request_error.h"
 
@@ -24,7 +24,7 @@ korvan::Value parseBody(std::string_view body, std::size_t maxBytes) {
   if (body.size() > maxBytes) throw RequestError(Status::PayloadTooLarge, "The request is too large.");
   korvan::Value value;
   try {
-    value = readJson(body);
+    value = korvan::parseJson(body);
   } catch (const korvan::Error&) {
     throw badRequest("The request is not valid JSON.");
   }

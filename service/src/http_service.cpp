@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "body_checks.h"
-#include "json_text.h"
+#include "korvan/json.h"
 #include "online_orders.h"
 #include "password_hash.h"
 #include "request_error.h"
@@ -24,7 +24,7 @@ constexpr std::size_t kMinPasswordLength = 8;
 constexpr std::size_t kMaxPasswordLength = 1024;
 
 QHttpServerResponse jsonResponse(const korvan::Value& body, Status status = Status::Ok) {
-  QHttpServerResponse response(QByteArrayLiteral("application/json"), QByteArray::fromStdString(writeJson(body)),
+  QHttpServerResponse response(QByteArrayLiteral("application/json"), QByteArray::fromStdString(korvan::toJson(body)),
                                status);
   response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
   return response;
@@ -38,11 +38,10 @@ void logFailure(const char* what, const std::exception& error) {
   std::fprintf(stderr, "zarnik-service: %s: %s\n", what, error.what());
 }
 
-// Runs one request's work and turns every failure into a JSON refusal, so no
-// exception reaches the event loop.
-QHttpServerResponse guarded(const std::function<QHttpServerResponse()>& work) {
+// The JSON refusal for the exception being handled; call it only in a catch block.
+QHttpServerResponse refusalForCurrentException() {
   try {
-    return work();
+    throw;
   } catch (const RequestError& error) {
     return refusal(error.status(), error.what());
   } catch (const StorageError& error) {
@@ -51,6 +50,18 @@ QHttpServerResponse guarded(const std::function<QHttpServerResponse()>& work) {
   } catch (const std::exception& error) {
     logFailure("request", error);
     return refusal(Status::InternalServerError, "The service failed. Try again.");
+  } catch (...) {
+    return refusal(Status::InternalServerError, "The service failed. Try again.");
+  }
+}
+
+// Runs one request's work and turns every failure into a JSON refusal, so no
+// exception reaches the event loop.
+QHttpServerResponse guarded(const std::function<QHttpServerResponse()>& work) {
+  try {
+    return work();
+  } catch (...) {
+    return refusalForCurrentException();
   }
 }
 
@@ -207,15 +218,13 @@ QHttpServerResponse HttpService::checkCode(const QHttpServerRequest& request) {
 
 void HttpService::sendCode(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
   std::string email;
-  const QHttpServerResponse refused = guarded([&] {
+  try {
     const QByteArray raw = request.body();
     email = OtpCodes::emailOf(parseBody(viewOf(raw), kSmallBody));
     if (!mailer_.isConfigured())
       throw RequestError(Status::ServiceUnavailable, "Email codes are not available on this server.");
-    return QHttpServerResponse(Status::Ok);
-  });
-  if (refused.statusCode() != Status::Ok) {
-    refused.write(std::move(responder));
+  } catch (...) {
+    refusalForCurrentException().write(std::move(responder));
     return;
   }
 

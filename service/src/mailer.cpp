@@ -19,6 +19,14 @@ Mailer::Mailer(QString command, QString from, QObject* parent) : QObject(parent)
   }
 }
 
+Mailer::~Mailer() {
+  for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+    process->disconnect();
+    process->kill();
+    process->waitForFinished(1000);
+  }
+}
+
 QString Mailer::message(const std::string& to, const std::string& code) const {
   const QString codeText = QString::fromStdString(code);
   return QStringLiteral("From: %1\nTo: %2\nSubject: Your ZARNIK code %3\n"
@@ -49,7 +57,7 @@ void Mailer::sendCode(const std::string& to, const std::string& code, std::funct
 
   process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process->setStandardOutputFile(QProcess::nullDevice());
-  process->start(program_, arguments_ + QStringList{QString::fromStdString(to)});
+  process->start(program_, arguments_);
   if (*finished) return;
   process->write(message(to, code).toUtf8());
   process->closeWriteChannel();

@@ -8,11 +8,14 @@
 namespace service {
 
 // Sends the code mails through the configured mail command (for example
-// "/usr/sbin/sendmail -i --"): the command is run without a shell, with the
-// recipient as its last argument and the whole message on its standard input.
+// "/usr/sbin/sendmail -t -i"): the command is run without a shell and gets the
+// whole message, its To: line naming the recipient, on its standard input. No
+// text from a request ever becomes an argument of the command.
 class Mailer : public QObject {
  public:
   Mailer(QString command, QString from, QObject* parent = nullptr);
+  // Stops mail commands still running without calling their done.
+  ~Mailer() override;
 
   bool isConfigured() const { return !program_.isEmpty(); }
 

@@ -14,7 +14,7 @@ const char* const kDescription =
     "proxy should cap request bodies (32 MB is enough) and pass X-Forwarded-For.\n"
     "\n"
     "Example:\n"
-    "  zarnik-service --data /var/lib/zarnik --mail-command \"/usr/sbin/sendmail -i --\" \\\n"
+    "  zarnik-service --data /var/lib/zarnik --mail-command \"/usr/sbin/sendmail -t -i\" \\\n"
     "                 --mail-from \"ZARNIK <codes@example.com>\" --updates /srv/zarnik/updates";
 
 }  // namespace
@@ -33,9 +33,9 @@ CommandLine readCommandLine(const QStringList& arguments) {
                                 QStringLiteral("Data folder, created on first start; holds the database service.sqlite."),
                                 QStringLiteral("folder"));
   const QCommandLineOption mail(QStringLiteral("mail-command"),
-                                QStringLiteral("Command that sends one e-mail: run without a shell, with the recipient "
-                                               "added as its last argument and the message on standard input. "
-                                               "Without it, e-mail codes are refused."),
+                                QStringLiteral("Command that sends one e-mail, such as \"/usr/sbin/sendmail -t -i\": "
+                                               "run without a shell, it gets the message with its To: line on "
+                                               "standard input. Without it, e-mail codes are refused."),
                                 QStringLiteral("command"));
   const QCommandLineOption from(QStringLiteral("mail-from"),
                                 QStringLiteral("From line of the code e-mails (default \"ZARNIK <no-reply@localhost>\")."),

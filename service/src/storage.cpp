@@ -70,7 +70,7 @@ std::unique_ptr<Storage> Storage::openSqlite(const QString& folder) {
   }
   std::unique_ptr<Storage> storage(new Storage(name));
   // WAL with full syncing: a commit is on the disk before the reply says ok.
-  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
     QSqlQuery query(QSqlDatabase::database(name, false));
     if (!query.exec(QString::fromLatin1(pragma))) throw StorageError("cannot set " + std::string(pragma));
   }
@@ -100,6 +100,7 @@ QSqlQuery& Storage::statement(const QString& sql) {
   auto found = statements_.find(sql);
   if (found != statements_.end()) return *found;
   QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+  query.setForwardOnly(true);  // results are read once, front to back
   if (!query.prepare(sql)) throw StorageError("cannot prepare a statement: " + describe(query.lastError()));
   return *statements_.insert(sql, std::move(query));
 }

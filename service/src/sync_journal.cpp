@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "json_text.h"
+#include "korvan/json.h"
 #include "request_error.h"
 
 namespace service {
@@ -27,7 +27,7 @@ std::optional<std::string> textOf(const QVariant& value) {
   return value.toString().toStdString();
 }
 
-korvan::Value readNumber(const std::string& text) { return readJson(text); }
+korvan::Value readNumber(const std::string& text) { return korvan::parseJson(text); }
 
 korvan::Value addNumbers(const korvan::Value& a, const korvan::Value& b) {
   if (a.isInt() && b.isInt()) {
@@ -107,7 +107,7 @@ std::int64_t SyncJournal::addRecord(const std::string& store, const korvan::Valu
     do {
       id = storage_.nextCounter(QString::fromStdString("id_" + store));
     } while (readRow(store, id));
-    writeRow(store, id, Row{writeJson(record), std::nullopt, false});
+    writeRow(store, id, Row{korvan::toJson(record), std::nullopt, false});
     return id;
   });
 }
@@ -115,7 +115,7 @@ std::int64_t SyncJournal::addRecord(const std::string& store, const korvan::Valu
 std::optional<korvan::Value> SyncJournal::record(const std::string& store, std::int64_t id) {
   const std::optional<Row> row = readRow(store, id);
   if (!row || row->deleted || !row->data) return std::nullopt;
-  return readJson(*row->data);
+  return korvan::parseJson(*row->data);
 }
 
 std::optional<SyncJournal::Row> SyncJournal::readRow(const std::string& store, std::int64_t id) {
@@ -131,6 +131,8 @@ std::optional<SyncJournal::Row> SyncJournal::readRow(const std::string& store, s
 }
 
 void SyncJournal::writeRow(const std::string& store, std::int64_t id, const Row& row) {
+  // One process serves a shop and runs one transaction at a time, so numbers
+  // are taken in commit order and a device reading "seq > since" misses nothing.
   const qint64 seq = storage_.nextCounter(QStringLiteral("seq"));
   QSqlQuery& update = storage_.statement(
       QStringLiteral("UPDATE records SET data = ?, stock = ?, deleted = ?, seq = ? WHERE store = ? AND id = ?"));
@@ -167,11 +169,11 @@ void SyncJournal::apply(const SyncOp& op) {
 void SyncJournal::put(const SyncOp& op) {
   const std::optional<Row> old = readRow(op.store, op.id);
   const bool exists = old && !old->deleted && old->data;
-  Row row{writeJson(op.record), std::nullopt, false};
+  Row row{korvan::toJson(op.record), std::nullopt, false};
   if (op.store == "variants") {
     // Stock travels only as changes: a put of a known variant keeps the
     // stock merged here; a new (or revived) variant starts from its own "qty".
-    row.stock = exists && old->stock ? *old->stock : writeJson(stockOfNewVariant(op.record));
+    row.stock = exists && old->stock ? *old->stock : korvan::toJson(stockOfNewVariant(op.record));
   }
   if (exists && old->data == row.data && old->stock == row.stock) return;  // nothing new to hand out
   writeRow(op.store, op.id, row);
@@ -188,7 +190,7 @@ void SyncJournal::addStock(const SyncOp& op) {
   // A change of a variant that is gone here has nothing left to count against.
   if (!row || row->deleted || !row->data) return;
   const korvan::Value stock = row->stock ? readNumber(*row->stock) : korvan::Value(0);
-  row->stock = writeJson(addNumbers(stock, op.change));
+  row->stock = korvan::toJson(addNumbers(stock, op.change));
   writeRow(op.store, op.id, *row);
 }
 
@@ -212,8 +214,8 @@ void SyncJournal::readChanges(std::int64_t since, SyncReply& reply) {
     reply.seq = query.value(5).toLongLong();
   }
   query.finish();
-  // With nothing new, the journal's last number: a device that holds a higher
-  // one (a service restored from an older copy) is brought back in line.
+  // With nothing new, "seq" stays "since"; a device that holds a number above
+  // the journal's last one (a service restored from an older copy) is brought back to it.
   if (reply.seq < 0) reply.seq = std::min<std::int64_t>(since, storage_.counter(QStringLiteral("seq")));
 }
 
@@ -226,7 +228,7 @@ korvan::Value SyncJournal::changeOf(const QString& store, std::int64_t id, const
     change.append("del", true);
     return change;
   }
-  korvan::Value record = readJson(data.toString().toStdString());
+  korvan::Value record = korvan::parseJson(data.toString().toStdString());
   if (store == QLatin1String("variants") && !stock.isNull()) record.set("qty", readNumber(stock.toString().toStdString()));
   change.append("d", std::move(record));
   return change;

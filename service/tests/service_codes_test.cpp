@@ -6,14 +6,14 @@
 namespace service::testing {
 namespace {
 
-// A mail command that keeps each message (and its recipient) in a file.
+// A mail command that keeps the last message in a file.
 class CodesTest : public ServiceTest {
  protected:
   void SetUp() override {
     const QString script = folder.filePath(QStringLiteral("fake_mail.sh"));
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n{ echo \"recipient: $2\"; cat; } > \"$1\"\n");
+    file.write("#!/bin/sh\ncat > \"$1\"\n");
     file.close();
     mailFile = folder.filePath(QStringLiteral("mail.txt"));
     extraArguments = {QStringLiteral("--mail-command"), QStringLiteral("sh \"%1\" \"%2\"").arg(script, mailFile)};
@@ -25,7 +25,6 @@ class CodesTest : public ServiceTest {
     QFile file(mailFile);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QString mail = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(mail.startsWith(QString::fromStdString("recipient: " + recipient + "\n"))) << mail.toStdString();
     EXPECT_TRUE(mail.contains(QString::fromStdString("\nTo: " + recipient + "\n"))) << mail.toStdString();
     static const QRegularExpression code(QStringLiteral("code is ([0-9]{6})\\."));
     return code.match(mail).captured(1).toStdString();

@@ -43,6 +43,12 @@ class ServiceTest : public ::testing::Test {
     http = std::make_unique<Http>(service->baseUrl());
   }
   void restart() { start(); }
+  void crashAndRestart() {
+    http.reset();
+    service->crash();
+    service.reset();
+    start();
+  }
 
   QString dataFolder() const { return folder.filePath(QStringLiteral("data")); }
 

@@ -51,6 +51,11 @@ int ServiceProcess::stop() {
   return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
+void ServiceProcess::crash() {
+  process_.kill();
+  process_.waitForFinished(kStartTimeoutMs);
+}
+
 int runServiceToEnd(const QStringList& arguments) {
   QProcess process;
   process.start(QStringLiteral(ZARNIK_SERVICE_PATH), arguments);
@@ -60,10 +65,16 @@ int runServiceToEnd(const QStringList& arguments) {
 
 Http::Http(QString baseUrl) : baseUrl_(std::move(baseUrl)) { manager_.setProxy(QNetworkProxy::NoProxy); }
 
-Reply Http::get(const QString& path) { return wait(manager_.get(QNetworkRequest(QUrl(baseUrl_ + path)))); }
+QNetworkRequest Http::request(const QString& path) const {
+  QNetworkRequest request(QUrl(baseUrl_ + path));
+  for (const auto& [name, value] : headers_) request.setRawHeader(name, value);
+  return request;
+}
+
+Reply Http::get(const QString& path) { return wait(manager_.get(request(path))); }
 
 Reply Http::post(const QString& path, const QByteArray& body, const QByteArray& bearer) {
-  QNetworkRequest request(QUrl(baseUrl_ + path));
+  QNetworkRequest request = this->request(path);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
   if (!bearer.isEmpty()) request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + bearer);
   return wait(manager_.post(request, body));

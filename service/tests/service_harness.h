@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -25,6 +28,8 @@ class ServiceProcess {
   QString baseUrl() const { return baseUrl_; }
   // Stops it (SIGTERM) and returns its exit code: 0 for a clean stop, -1 when it crashed or hung.
   int stop();
+  // Kills it at once (SIGKILL), as a power cut would.
+  void crash();
 
  private:
   QProcess process_;
@@ -49,6 +54,9 @@ class Http {
  public:
   explicit Http(QString baseUrl);
 
+  // Sends this header with every later request (as a proxy in front would).
+  void setHeader(const QByteArray& name, const QByteArray& value) { headers_.append({name, value}); }
+
   Reply get(const QString& path);
   Reply post(const QString& path, const QByteArray& body, const QByteArray& bearer = {});
   Reply post(const QString& path, const korvan::Value& body, const QByteArray& bearer = {});
@@ -56,7 +64,10 @@ class Http {
  private:
   Reply wait(class QNetworkReply* reply);
 
+  QNetworkRequest request(const QString& path) const;
+
   QString baseUrl_;
+  QList<QPair<QByteArray, QByteArray>> headers_;
   QNetworkAccessManager manager_;
 };
 

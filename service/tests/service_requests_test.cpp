@@ -25,20 +25,23 @@ TEST_F(RequestsTest, AnOnlineOrderReachesTheDevicesAsANewOrder) {
   korvan::Value noPhone = anOrder();
   noPhone.mutableMap().remove("phone");
   EXPECT_EQ(http->post("/api/orders", noPhone).status, 400);
-  ASSERT_TRUE(sync(device, since, {putOp("settings", 0, korvan::Map{{"storeOn", true}}, 2)}).ok());
+  // The first device brought an order of its own under id 1 (from an earlier shop).
+  ASSERT_TRUE(sync(device, since, {putOp("settings", 0, korvan::Map{{"storeOn", true}}, 2),
+                                   putOp("orders", 1, korvan::Map{{"name", "Old"}, {"status", "billed"}}, 3)})
+                  .ok());
   korvan::Value noItems = anOrder();
   noItems.set("items", korvan::List{});
   EXPECT_EQ(http->post("/api/orders", noItems).status, 400);
 
   const Reply placed = http->post("/api/orders", anOrder());
   ASSERT_TRUE(placed.ok()) << placed.body.toStdString();
-  EXPECT_EQ(placed.json["order"].intOr(0), 1);
+  EXPECT_EQ(placed.json["order"].intOr(0), 2) << "a new order never takes an id in use";
 
   const korvan::List changes = allChanges(device, since);
-  ASSERT_EQ(changes.size(), 2u) << "the settings change and the order, nothing of the refused ones";
-  const korvan::Value order = changes[1];
+  ASSERT_EQ(changes.size(), 3u) << "the settings, the old order and the new one, nothing of the refused ones";
+  const korvan::Value order = changes[2];
   EXPECT_EQ(order["s"].textOr(""), "orders");
-  EXPECT_EQ(order["id"].intOr(0), 1);
+  EXPECT_EQ(order["id"].intOr(0), 2);
   const korvan::Value record = order["d"];
   std::vector<std::string> keys;
   for (const auto& entry : record.asMap()) keys.emplace_back(entry.name());
@@ -51,8 +54,8 @@ TEST_F(RequestsTest, AnOnlineOrderReachesTheDevicesAsANewOrder) {
   // The shop marks it billed; a second order gets the next number.
   korvan::Value billed = record.writable();
   billed.set("status", "billed");
-  ASSERT_TRUE(sync(device, 0, {putOp("orders", 1, billed, 3)}).ok());
-  EXPECT_EQ(http->post("/api/orders", anOrder()).json["order"].intOr(0), 2);
+  ASSERT_TRUE(sync(device, 0, {putOp("orders", 2, billed, 4)}).ok());
+  EXPECT_EQ(http->post("/api/orders", anOrder()).json["order"].intOr(0), 3);
 }
 
 TEST_F(RequestsTest, UpdatesAreServedFromTheUpdateFolder) {

@@ -59,6 +59,16 @@ TEST_F(SyncTest, WrongBearersAreRefusedAndSlowedDown) {
   EXPECT_EQ(paused.status, 429) << "right after a wrong key even the right one waits";
   EXPECT_FALSE(paused.ok());
 
+  // Behind the TLS proxy, clients are told apart by the address the proxy forwards.
+  Http guesser(service->baseUrl());
+  guesser.setHeader("X-Forwarded-For", "203.0.113.9");
+  Http shop(service->baseUrl());
+  shop.setHeader("X-Forwarded-For", "198.51.100.4");
+  EXPECT_EQ(guesser.post("/api/connect", korvan::Map{{"name", "macOS"}}, QByteArrayLiteral("guess-number-3")).status, 401);
+  EXPECT_EQ(guesser.post("/api/connect", korvan::Map{{"name", "macOS"}}, kPassword).status, 429);
+  EXPECT_TRUE(shop.post("/api/sync", korvan::Map{{"device", device}, {"since", 0}, {"ops", korvan::List{}}}, kPassword).ok())
+      << "a guesser elsewhere does not lock the shop out";
+
   advanceClock(2);
   EXPECT_EQ(http->post("/api/connect", korvan::Map{{"name", "macOS"}}, QByteArrayLiteral("guessed-again")).status, 401);
   advanceClock(1);
@@ -84,8 +94,10 @@ TEST_F(SyncTest, AResentPageIsAppliedOnce) {
     EXPECT_EQ(reply.json["acked"].intOr(0), 3);
   }
   // A page that overlaps the acknowledged part: only "n" 4 is new.
-  const Reply overlap = sync(device, 0, {qtyOp(11, -1, 2), qtyOp(11, -1, 3), qtyOp(11, 10, 4)});
-  EXPECT_EQ(overlap.json["acked"].intOr(0), 4);
+  const korvan::List overlapping = {qtyOp(11, -1, 2), qtyOp(11, -1, 3), qtyOp(11, 10, 4)};
+  EXPECT_EQ(sync(device, 0, overlapping).json["acked"].intOr(0), 4);
+  crashAndRestart();
+  EXPECT_EQ(sync(device, 0, overlapping).json["acked"].intOr(0), 4) << "also after a crash";
 
   const std::int64_t other = connectDevice();
   const korvan::List changes = allChanges(other);

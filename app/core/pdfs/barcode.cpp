@@ -1,5 +1,7 @@
 #include "core/pdfs/barcode.h"
 
+#include "core/pdfs/blocks.h"
+
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
@@ -52,8 +54,7 @@ void drawCode128(Page& page, double x, double top, double width, double height, 
     }
     page.fillRects(bars, kBlack);
   }
-  const double textWidth = page.document().textWidth(code, textStyle);
-  page.text(x + (width - textWidth) / 2, top + barHeight + gap, code, textStyle);
+  text(code, textStyle, Align::Center, 1)->draw(page, x, top + barHeight + gap, width);
 }
 
 }  // namespace pdfs::layout

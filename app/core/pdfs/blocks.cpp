@@ -121,20 +121,22 @@ class RuleBlock final : public Block {
 
 class BandBlock final : public Block {
  public:
-  BandBlock(BlockPtr child, Color fill, double padding) : child_(std::move(child)), fill_(fill), padding_(padding) {}
+  BandBlock(BlockPtr child, Color fill, double paddingX, double paddingY)
+      : child_(std::move(child)), fill_(fill), paddingX_(paddingX), paddingY_(paddingY) {}
   double height(const Document& doc, double width) const override {
-    return child_->height(doc, width - 2 * padding_) + 2 * padding_;
+    return child_->height(doc, width - 2 * paddingX_) + 2 * paddingY_;
   }
-  double naturalWidth(const Document& doc) const override { return child_->naturalWidth(doc) + 2 * padding_; }
+  double naturalWidth(const Document& doc) const override { return child_->naturalWidth(doc) + 2 * paddingX_; }
   void draw(Page& page, double x, double top, double width) const override {
     page.fillRect(x, top, width, height(page.document(), width), fill_);
-    child_->draw(page, x + padding_, top + padding_, width - 2 * padding_);
+    child_->draw(page, x + paddingX_, top + paddingY_, width - 2 * paddingX_);
   }
 
  private:
   BlockPtr child_;
   Color fill_;
-  double padding_;
+  double paddingX_;
+  double paddingY_;
 };
 
 class PictureBlock final : public Block {
@@ -290,8 +292,9 @@ BlockPtr space(double height) { return std::make_shared<SpaceBlock>(height); }
 BlockPtr rule(double thickness, Color color, double margin) {
   return std::make_shared<RuleBlock>(thickness, color, margin);
 }
-BlockPtr band(BlockPtr child, Color fill, double padding) {
-  return std::make_shared<BandBlock>(std::move(child), fill, padding);
+BlockPtr band(BlockPtr child, Color fill, double padding) { return band(std::move(child), fill, padding, padding); }
+BlockPtr band(BlockPtr child, Color fill, double paddingX, double paddingY) {
+  return std::make_shared<BandBlock>(std::move(child), fill, paddingX, paddingY);
 }
 BlockPtr picture(Image image, double boxWidth, double boxHeight, Align align) {
   return std::make_shared<PictureBlock>(image, boxWidth, boxHeight, align);

@@ -34,8 +34,9 @@ BlockPtr text(std::string_view utf8, TextStyle style, Align align = Align::Left,
 BlockPtr space(double height);
 // A horizontal line across the width, with `margin` of space above and below.
 BlockPtr rule(double thickness, Color color, double margin = 2);
-// A child on a coloured band, padded on all sides.
+// A child on a coloured band, padded on all sides, or across and down apart.
 BlockPtr band(BlockPtr child, Color fill, double padding);
+BlockPtr band(BlockPtr child, Color fill, double paddingX, double paddingY);
 // A picture scaled to fit a box (keeping its proportions), aligned in the width.
 BlockPtr picture(Image image, double boxWidth, double boxHeight, Align align);
 // Children one under another, each over the whole width.

@@ -26,6 +26,10 @@ struct Meta {
   static Meta fromMap(const Map& map);
 };
 
+// Nothing for an absent codec; a named codec fails with
+// DatabaseException::invalidCodec(), since this engine reads no encoded content.
+void checkCodecEncodedSignature(const std::optional<std::string>& codec);
+
 // One record as a journal line states it.
 struct RecordLine {
   Value key;                                 // an integer or a text

@@ -27,7 +27,7 @@ enum class JsonStyle {
 // them with the JSON-encodable codec first) or nesting deeper than kMaxJsonDepth.
 std::string toJson(const Value& value, JsonStyle style = JsonStyle::Compact);
 
-// As toJson, appending to out. On failure out may hold a partial text.
+// As toJson, appending to out; on failure out is left as it was.
 void appendJson(std::string& out, const Value& value, JsonStyle style = JsonStyle::Compact);
 
 // True when the bytes are valid UTF-8 (no overlong forms, no surrogates, no

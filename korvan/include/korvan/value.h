@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -34,18 +35,15 @@ class Value {
 
   Value() noexcept { clearRaw(); }
   Value(std::nullptr_t) noexcept : Value() {}
-  Value(bool value) noexcept;
+  Value(bool value) noexcept { storeWords(value ? 1 : 0, highWord(Type::Bool)); }
   template <typename T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
   Value(T value) noexcept : Value(static_cast<std::int64_t>(value), IntTag{}) {}
-  Value(double value) noexcept;
+  Value(double value) noexcept { storeWords(std::bit_cast<std::uint64_t>(value), highWord(Type::Double)); }
   Value(float value) noexcept : Value(static_cast<double>(value)) {}
   Value(std::string_view text) {
-    clearRaw();
-    setType(Type::Text);
     if (text.size() <= kInlineTextMax) {
-      if (!text.empty()) std::memcpy(raw_, text.data(), text.size());
-      raw_[kInlineTextMax] = static_cast<unsigned char>(text.size());
+      storeInlineText(text);
     } else {
       setTextNode(text);
     }
@@ -60,11 +58,11 @@ class Value {
   static Value list(std::initializer_list<Value> elements);
 
   Value(const Value& other) noexcept {
-    std::memcpy(raw_, other.raw_, sizeof raw_);
+    copyWords(other);
     retain();
   }
   Value(Value&& other) noexcept {
-    std::memcpy(raw_, other.raw_, sizeof raw_);
+    copyWords(other);
     other.clearRaw();
   }
   Value& operator=(const Value& other) noexcept;
@@ -159,10 +157,62 @@ class Value {
   static constexpr std::uint8_t kReadOnlyFlag = 1;
   static constexpr std::uint8_t kNodeFlag = 2;  // raw_[0..7] hold a Node pointer
 
-  Value(std::int64_t value, IntTag) noexcept;
+  Value(std::int64_t value, IntTag) noexcept { storeWords(static_cast<std::uint64_t>(value), highWord(Type::Int)); }
 
-  void clearRaw() noexcept { std::memset(raw_, 0, sizeof raw_); }
-  void setType(Type type) noexcept { raw_[kTagByte] = static_cast<std::uint8_t>(type); }
+  // The handle is written and copied as two 64-bit words (never byte by byte
+  // before a whole copy), so that moves read what one store wrote: building
+  // large trees of values spends much of its time in these moves. The high
+  // word holds the inline text length (byte 13), the flags (14) and the type (15).
+  static_assert(std::endian::native == std::endian::little);
+  static constexpr std::uint64_t highWord(Type type, std::uint8_t flags = 0) noexcept {
+    return static_cast<std::uint64_t>(type) << 56 | static_cast<std::uint64_t>(flags) << 48;
+  }
+  std::uint64_t lowWord() const noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, raw_, sizeof word);
+    return word;
+  }
+  std::uint64_t highWord() const noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, raw_ + 8, sizeof word);
+    return word;
+  }
+  // One 16-byte store: a later 16-byte copy of the handle can then take its
+  // bytes straight from that store.
+  using Words = std::uint64_t __attribute__((vector_size(16)));
+  void storeWords(std::uint64_t low, std::uint64_t high) noexcept {
+    const Words words = {low, high};
+    std::memcpy(raw_, &words, sizeof words);
+  }
+  void copyWords(const Value& other) noexcept { storeWords(other.lowWord(), other.highWord()); }
+  void clearRaw() noexcept { storeWords(0, 0); }
+  void setFlags(std::uint8_t set, std::uint8_t cleared) noexcept {
+    storeWords(lowWord(), (highWord() | std::uint64_t{set} << 48) & ~(std::uint64_t{cleared} << 48));
+  }
+  // Little-endian loads of up to 8 bytes, by fixed-size copies only.
+  static std::uint64_t loadShort(const char* data, std::size_t size) noexcept {
+    if (size >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, data, sizeof head);
+      std::memcpy(&tail, data + size - 4, sizeof tail);
+      return head | static_cast<std::uint64_t>(tail) << (8 * (size - 4));
+    }
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < size; ++i) word |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+    return word;
+  }
+  void storeInlineText(std::string_view text) noexcept {
+    const std::size_t size = text.size();
+    std::uint64_t low;
+    std::uint64_t high = highWord(Type::Text) | static_cast<std::uint64_t>(size) << 40;
+    if (size >= 8) {
+      std::memcpy(&low, text.data(), sizeof low);
+      high |= loadShort(text.data() + 8, size - 8);
+    } else {
+      low = loadShort(text.data(), size);
+    }
+    storeWords(low, high);
+  }
   bool hasNode() const noexcept { return (raw_[kFlagByte] & kNodeFlag) != 0; }
   Node* node() const noexcept {
     Node* pointer;
@@ -219,7 +269,7 @@ class Map {
   // Appends a new member or replaces the value of an existing one in place.
   void set(std::string_view key, Value value);
   // Appends without looking for an existing member; the caller knows it is new.
-  void append(std::string_view key, Value value) { entries_.push_back(Entry{Value(key), std::move(value)}); }
+  void append(std::string_view key, Value value) { entries_.emplace_back(Value(key), std::move(value)); }
   // Removes a member, keeping the order of the others; false when absent.
   bool remove(std::string_view key);
   void reserve(std::size_t count) { entries_.reserve(count); }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "korvan/journal_line.h"
+
+namespace korvan {
+
+// The first line of a commit of several lines carries, after the record
+// line's own members, "lines": the commit's number of lines. Readers that do
+// not know it ignore it; the open applies such a commit only when all of its
+// lines were read, so a commit torn by a power cut is dropped whole.
+inline constexpr std::string_view kCommitLinesMember = "lines";
+
+// The text of a record line (no line feed), with the commit's line count
+// when it opens a commit of more than one line.
+std::string commitLineText(const RecordLine& record, std::int64_t commitLines);
+
+// A later line of the file as the open reads it.
+struct ReadLine {
+  enum class Kind { Meta, Record, Stop, Bad };
+  Kind kind = Kind::Bad;
+  Meta meta;
+  RecordLine record;
+  std::int64_t commitLines = 0;  // > 1 on the first line of a commit of several lines
+  std::string error;             // why a bad line is bad
+};
+
+// Classifies a later line. Meta lines with wrong members fail (type error,
+// or the invalid-codec DatabaseException) in any reading mode; every other
+// failure makes a bad line.
+ReadLine readLine(std::string_view text);
+
+}  // namespace korvan

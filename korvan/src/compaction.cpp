@@ -1,0 +1,64 @@
+#include "database_impl.h"
+#include "korvan/codec.h"
+#include "korvan/cooperator.h"
+#include "korvan/json.h"
+
+namespace korvan {
+namespace {
+
+// The record line of a live record, as recordLineText writes it, appended
+// without building the line map first.
+void appendLiveLine(std::string& out, const std::string& store, const Record& record) {
+  out += "{\"key\":";
+  appendJson(out, record.key);
+  if (store != kMainStoreName) {
+    out += ",\"store\":";
+    appendJson(out, Value(store));
+  }
+  out += ",\"value\":";
+  appendJson(out, toJsonEncodable(record.value));
+  out += "}\n";
+}
+
+}  // namespace
+
+QCoro::Task<> Database::Impl::compact() {
+  // One consistent snapshot of every store, taken before the first pause:
+  // commits that land while the file is written are not mixed in; their own
+  // appends follow the new file.
+  std::vector<std::pair<std::string, std::shared_ptr<const RecordList>>> snapshot;
+  for (const auto& store : stores) snapshot.emplace_back(store->name(), store->currentRecords());
+  const std::optional<Meta> metaNow = meta;
+  const ExportStat before = stat;
+
+  const auto tmp = storage.createTmp();
+  // Batches small enough that one write stays within the cooperator's
+  // budget; each is handed to the disk at once, so the final sync is short.
+  constexpr std::size_t kBatchBytes = 1'000'000;
+  std::string buffer;
+  std::int64_t lines = 0;
+  if (metaNow) {
+    buffer += metaLineText(*metaNow);
+    buffer += '\n';
+    ++lines;
+  }
+  for (const auto& [name, records] : snapshot) {
+    for (const auto& record : *records) {
+      if (globalCooperator().needCooperate()) co_await globalCooperator().cooperate();
+      appendLiveLine(buffer, name, *record);
+      ++lines;
+      if (buffer.size() > kBatchBytes) {
+        tmp->append(buffer);
+        tmp->startWriteback();
+        buffer.clear();
+      }
+    }
+  }
+  if (!buffer.empty()) tmp->append(buffer);
+  storage.replaceWithTmp(*tmp);
+  // Lines of commits made during the compaction still come after it.
+  stat = ExportStat{lines + stat.lineCount - before.lineCount, stat.obsoleteLineCount - before.obsoleteLineCount,
+                    before.compactCount + 1};
+}
+
+}  // namespace korvan

@@ -1,0 +1,101 @@
+#include "korvan/cooperator.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace korvan {
+namespace {
+
+using namespace std::chrono_literals;
+
+void workFor(std::chrono::microseconds duration) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.nsecsElapsed() < std::chrono::nanoseconds(duration).count()) {
+  }
+}
+
+std::int64_t microsecondsOf(const QElapsedTimer& clock) { return clock.nsecsElapsed() / 1000; }
+
+TEST(Cooperator, PausesAfterTheBudgetAndThenGoesOnAtOnce) {
+  Cooperator cooperator;
+  EXPECT_FALSE(cooperator.needCooperate());
+  EXPECT_TRUE(cooperator.cooperate().isReady());
+
+  workFor(4500us);
+  EXPECT_TRUE(cooperator.needCooperate());
+  QElapsedTimer clock;
+  clock.start();
+  auto pause = cooperator.cooperate();
+  EXPECT_FALSE(pause.isReady());
+  EXPECT_TRUE(cooperator.needCooperate());  // the pause is pending
+  QCoro::waitFor(pause);
+  EXPECT_GE(microsecondsOf(clock), 100);
+
+  EXPECT_FALSE(cooperator.needCooperate());
+  EXPECT_TRUE(cooperator.cooperate().isReady());
+}
+
+TEST(Cooperator, CallersDuringAPendingPauseEachWait) {
+  Cooperator cooperator;
+  workFor(4500us);
+  QElapsedTimer clock;
+  clock.start();
+  auto first = cooperator.cooperate();
+  auto second = cooperator.cooperate();
+  EXPECT_FALSE(first.isReady());
+  EXPECT_FALSE(second.isReady());
+  QCoro::waitFor(first);
+  QCoro::waitFor(second);
+  EXPECT_GE(microsecondsOf(clock), 100);
+  EXPECT_FALSE(cooperator.needCooperate());
+}
+
+QCoro::Task<> longCooperativeWork(Cooperator& cooperator, std::chrono::milliseconds duration) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < duration.count()) {
+    workFor(50us);  // one record's worth of work
+    if (cooperator.needCooperate()) co_await cooperator.cooperate();
+  }
+}
+
+TEST(Cooperator, ATimerStillFiresDuringLongCooperativeWork) {
+  Cooperator cooperator;
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<std::int64_t> firings;
+  QTimer timer;
+  timer.setTimerType(Qt::PreciseTimer);
+  timer.setInterval(2);
+  QObject::connect(&timer, &QTimer::timeout, [&] { firings.push_back(clock.elapsed()); });
+  timer.start();
+
+  QCoro::waitFor(longCooperativeWork(cooperator, 300ms));
+  timer.stop();
+
+  ASSERT_GE(firings.size(), 30u) << "the timer was starved";
+  std::vector<std::int64_t> gaps{firings.front()};
+  for (std::size_t i = 1; i < firings.size(); ++i) gaps.push_back(firings[i] - firings[i - 1]);
+  std::sort(gaps.begin(), gaps.end());
+  // The budget is 4 ms of work between pauses; without the pauses one gap would
+  // be the whole 300 ms. The longest gap allows for the machine preempting the test.
+  EXPECT_LE(gaps[gaps.size() / 2], 6);
+  EXPECT_LE(gaps.back(), 25);
+}
+
+TEST(Cooperator, IsSharedOnce) { EXPECT_EQ(&globalCooperator(), &globalCooperator()); }
+
+}  // namespace
+}  // namespace korvan
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
