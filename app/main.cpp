@@ -30,15 +30,15 @@ extern "C" Q_DECL_EXPORT int zarnikAppStart(ZarnikHost* host) {
   host->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 
   QQmlComponent component(host->engine, kRootWindow);
-  QObject* created = component.beginCreate(host->engine->rootContext());
+  // Given its parent from the start, the root's bindings to it (filling the
+  // view, the popups' overlay) hold from the first frame.
+  QObject* created = component.createWithInitialProperties(
+      {{QStringLiteral("parent"), QVariant::fromValue(host->content)}}, host->engine->rootContext());
   auto* root = qobject_cast<QQuickItem*>(created);
   if (!root) {
     delete created;  // not an item: nothing else owns it yet
     return fail(QStringLiteral("the root window did not load: ") + component.errorString());
   }
   root->setParent(host->content);
-  root->setParentItem(host->content);
-  component.completeCreate();
-  if (component.isError()) return fail(component.errorString());
   return 0;
 }

@@ -21,6 +21,10 @@ class MainWindow : public QMainWindow {
   bridge::TextureRegistry& textures() { return textures_; }
   bridge::PluginRegistry& registry() { return *registry_; }
 
+ protected:
+  // Keeps the view's content item (where App's root lives) the view's size.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   bridge::Messenger messenger_;
   bridge::TextureRegistry textures_;

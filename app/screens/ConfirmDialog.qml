@@ -14,7 +14,7 @@ Dialog {
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(parent.width - 48, 420)
+    width: parent ? Math.min(parent.width - 48, 420) : 420
     padding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: answered(yes)
@@ -40,6 +40,8 @@ Dialog {
         Button {
             text: "No"
             flat: true
+            font.capitalization: Font.MixedCase
+            Layout.bottomMargin: 12
             Material.foreground: Theme.secondary
             background: Rectangle { radius: height / 2; color: parent.down ? Theme.secondaryContainer : "transparent"; implicitHeight: Theme.buttonMinHeight - 8 }
             Layout.minimumWidth: Theme.buttonMinWidth
@@ -50,6 +52,7 @@ Dialog {
             objectName: "yes"
             text: "Yes"
             highlighted: true
+            font.capitalization: Font.MixedCase
             contentItem: Text {
                 text: parent.text
                 color: Theme.onPrimary

@@ -7,6 +7,7 @@ import Zarnik.App
 // confirm, push and showPhoto appear. Later screens fill the navigator.
 Item {
     id: root
+    objectName: "rootWindow"
     anchors.fill: parent
 
     Material.theme: Material.Light

@@ -8,8 +8,8 @@ Dialog {
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: parent.width * 0.9
-    height: parent.height * 0.9
+    width: parent ? parent.width * 0.9 : 0
+    height: parent ? parent.height * 0.9 : 0
     padding: 12
     background: Rectangle { radius: Theme.dialogRadius; color: Theme.surface }
 

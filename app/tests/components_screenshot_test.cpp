@@ -4,14 +4,19 @@
 #include <QEventLoop>
 #include <QPainter>
 #include <QQmlContext>
+#include <QQmlExpression>
+#include <QJSValue>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QTimer>
 #include <QBuffer>
+#include <optional>
 
+#include "core/clock.h"
 #include "core/photo.h"
+#include "screens/components/date_range.h"
 #include "core/shell.h"
 #include "core/theme.h"
 #include "core/ui.h"
@@ -100,6 +105,40 @@ TEST_F(Screenshot, ThemeAndSharedComponents) {
   EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join('\n'));
 }
 
+// The day range the gallery's bar last reported, as dates.
+std::pair<QDate, QDate> lastRange(QQuickItem* gallery) {
+  const QVariantList range = gallery->property("lastRange").value<QJSValue>().toVariant().toList();
+  if (range.size() != 2) return {};
+  return {range[0].toDateTime().date(), range[1].toDateTime().date()};
+}
+
+TEST_F(Screenshot, DateRangeBarReportsTheChosenRanges) {
+  Clock::set([] { return QDateTime(QDate(2026, 3, 17), QTime(9, 0)); });
+  show(QUrl::fromLocalFile(QStringLiteral(ZARNIK_GALLERY_QML)), {1200, 900});
+  QQuickItem* gallery = view.rootObject();
+  ASSERT_NE(gallery, nullptr);
+
+  QMetaObject::invokeMethod(gallery, "tapChip", Q_ARG(QVariant, 0));
+  EXPECT_EQ(lastRange(gallery), std::make_pair(QDate(2026, 3, 17), QDate(2026, 3, 17)));
+  QMetaObject::invokeMethod(gallery, "tapChip", Q_ARG(QVariant, 1));
+  EXPECT_EQ(lastRange(gallery), std::make_pair(QDate(2026, 3, 1), QDate(2026, 3, 17)));
+
+  QMetaObject::invokeMethod(gallery, "openPicker");
+  wait(400);
+  auto* picker = gallery->findChild<DateRangePickerState*>();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->last(), QDate(2026, 3, 18));
+  picker->pick(QStringLiteral("2026-02-20"));
+  picker->pick(QStringLiteral("2026-03-05"));
+  auto* ok = gallery->findChild<QObject*>(QStringLiteral("rangeOk"));
+  ASSERT_NE(ok, nullptr);
+  QMetaObject::invokeMethod(ok, "clicked");
+  wait(300);
+  EXPECT_EQ(lastRange(gallery), std::make_pair(QDate(2026, 2, 20), QDate(2026, 3, 5)));
+  Clock::set({});
+  EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join('\n'));
+}
+
 TEST_F(Screenshot, RootWindowToastAndConfirm) {
   Shell::installUiHooks();
   const QImage empty = show(QUrl(QStringLiteral("qrc:/qt/qml/Zarnik/App/screens/Main.qml")), {900, 600});
@@ -128,6 +167,42 @@ TEST_F(Screenshot, RootWindowToastAndConfirm) {
   wait(400);
   EXPECT_TRUE(answered);
   EXPECT_FALSE(answer);
+  EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join('\n'));
+}
+
+TEST_F(Screenshot, RootWindowPushesPagesAndShowsPhotos) {
+  Shell::installUiHooks();
+  show(QUrl(QStringLiteral("qrc:/qt/qml/Zarnik/App/screens/Main.qml")), {900, 600});
+  ASSERT_EQ(view.status(), QQuickView::Ready) << qPrintable(qmlWarnings.join('\n'));
+  auto* navigator = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("navigator"));
+  ASSERT_NE(navigator, nullptr);
+
+  std::optional<QVariant> result;
+  const QString page = QUrl::fromLocalFile(QStringLiteral(ZARNIK_RESULT_PAGE_QML)).toString();
+  QVariantMap properties;
+  properties.insert(QStringLiteral("greeting"), QStringLiteral("hello"));
+  auto open = [&]() -> QCoro::Task<void> { result = co_await push(nullptr, page, properties); };
+  auto task = open();
+  wait(400);
+  EXPECT_EQ(navigator->property("depth").toInt(), 2);
+  EXPECT_NE(view.rootObject()->findChild<QQuickItem*>(QStringLiteral("resultPage")), nullptr);
+  EXPECT_FALSE(result.has_value());
+  QQmlExpression back(qmlContext(navigator), navigator, QStringLiteral("pop()"));  // the user goes back
+  back.evaluate();
+  wait(400);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->toString(), QStringLiteral("hello back"));
+
+  toast(nullptr, QStringLiteral("First"));
+  toast(nullptr, QStringLiteral("Second"));
+  auto* shownToast = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("toast"));
+  ASSERT_NE(shownToast, nullptr);
+  EXPECT_EQ(shownToast->property("text").toString(), QStringLiteral("Second"));
+  EXPECT_TRUE(shownToast->property("showing").toBool());
+
+  showPhoto(nullptr, samplePhoto());
+  wait(500);
+  EXPECT_TRUE(view.grabWindow().save(artefact(QStringLiteral("photo_dialog.png"))));
   EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join('\n'));
 }
 

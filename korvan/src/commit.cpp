@@ -13,15 +13,13 @@ QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)
     const auto guard = co_await d.transactionLock.acquire();
     Transaction txn(*this, ++d.lastTransactionId);
     d.currentTransaction = &txn;
+    d.currentTransactionId = txn.id();
     try {
       QCoro::Task<> running = [&] {
         const ActionScope scope(d.actionScope);
         return action(txn);
       }();
       co_await running;
-      // An action that paused ends inside the scope of its resumption; the
-      // code that follows, and whatever it resumes, is no longer the action.
-      d.actionScope = 0;
       auto records = d.commitInMemory();
       if (!records.empty()) {
         commit = std::make_shared<PendingCommit>();
@@ -29,9 +27,11 @@ QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)
         d.pendingCommits.push_back(commit);
       }
     } catch (...) {
-      d.actionScope = 0;
       failure = std::current_exception();
     }
+    // The action is over: what runs from here on, up to the caller that
+    // awaited this transaction, is outside it.
+    d.actionScope = 0;
     d.clearTxnData();
     txn.active_ = false;
     d.currentTransaction = nullptr;

@@ -179,6 +179,7 @@ QCoro::Task<LoadResult> Database::Impl::load(LineReader reader, bool safeMode) {
     }
   }
   dropOpenGroup();
+  result.unterminated = reader.endedWithoutLineEnd();
   co_return result;
 }
 
@@ -220,6 +221,7 @@ QCoro::Task<> Database::Impl::open(std::optional<std::int64_t> requestedVersion)
       }
       meta = result.meta;
       if (result.corrupted) keepDamagedCopy();
+      if (result.unterminated) storage.markUnterminated();
       if (result.corrupted || compactionDue()) co_await compact();
 
       const std::int64_t fileVersion = meta ? meta->version : 0;

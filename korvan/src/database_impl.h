@@ -35,6 +35,7 @@ struct PendingCommit {
 struct LoadResult {
   bool corrupted = false;
   std::optional<Meta> meta;
+  bool unterminated = false;  // the file's last line has no line end
 };
 
 struct Database::Impl {
@@ -49,6 +50,7 @@ struct Database::Impl {
   bool opened = false;
   bool closed = false;
   Transaction* currentTransaction = nullptr;
+  std::int64_t currentTransactionId = 0;
   std::vector<std::unique_ptr<Store>> stores;  // "_main" first, then in order of first use
   std::map<std::string, Store*> storesByName;
   std::deque<std::shared_ptr<PendingCommit>> pendingCommits;
@@ -92,8 +94,7 @@ struct Database::Impl {
 };
 
 // Counts the code of an action as running while it lives, and restores the
-// count it found: code resumed within the scope after the action has ended
-// may have reset it (see runTransaction).
+// count it found (the action's end may have cleared it meanwhile).
 class ActionScope {
  public:
   explicit ActionScope(int& depth) : depth_(depth), saved_(depth) { ++depth_; }

@@ -30,7 +30,10 @@ void JournalStorage::appendDurably(std::string_view bytes) {
   if (!appendFile_) openForAppend();
   std::string_view toWrite = bytes;
   std::string withLineEnd;
-  if (appendFile_->size() != goodLength_) {
+  if (unterminated_) {
+    withLineEnd = "\n" + std::string(bytes);
+    toWrite = withLineEnd;
+  } else if (appendFile_->size() != goodLength_) {
     try {
       appendFile_->truncate(goodLength_);
     } catch (const FileError&) {
@@ -42,6 +45,7 @@ void JournalStorage::appendDurably(std::string_view bytes) {
   appendFile_->append(toWrite);
   appendFile_->syncData();
   goodLength_ = appendFile_->size();
+  unterminated_ = false;
 }
 
 std::unique_ptr<AppendFile> JournalStorage::createTmp() {
@@ -58,6 +62,7 @@ void JournalStorage::replaceWithTmp(AppendFile& tmp) {
   appendFile_.reset();
   fs_.rename(tmpPath_, path_);
   fs_.syncFolder(folderOf(path_));
+  unterminated_ = false;
 }
 
 std::string JournalStorage::keepCopy(std::string_view bytes, const std::string& stamp) {

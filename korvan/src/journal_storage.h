@@ -38,6 +38,8 @@ class JournalStorage {
   // A partial line left by an earlier failure is cut away first (or, when
   // the cut fails, closed by a line end) so it never joins these lines.
   void appendDurably(std::string_view bytes);
+  // The file ends in a line without a line end: the next append starts with one.
+  void markUnterminated() { unterminated_ = true; }
 
   // A new, empty temporary file (any stale one is deleted and truncated).
   std::unique_ptr<AppendFile> createTmp();
@@ -57,6 +59,7 @@ class JournalStorage {
   std::string tmpPath_;
   std::unique_ptr<AppendFile> appendFile_;
   std::uint64_t goodLength_ = 0;  // where the last complete, synced append ended
+  bool unterminated_ = false;
 };
 
 }  // namespace korvan

@@ -40,6 +40,7 @@ bool LineReader::nextPiece(std::string_view& line) {
   for (;;) {
     if (offset_ == block_.size() && !fill()) {
       line = carry_;
+      if (!line.empty()) endedWithoutLineEnd_ = true;
       return false;
     }
     if (skipLineFeed_) {

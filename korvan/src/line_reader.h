@@ -27,6 +27,8 @@ class LineReader {
   std::optional<std::string_view> next();
   // Lines of malformed UTF-8 that the tolerant reader dropped so far.
   std::size_t droppedLines() const { return dropped_; }
+  // True once the end was read and the file's last line had no line end.
+  bool endedWithoutLineEnd() const { return endedWithoutLineEnd_; }
 
  private:
   bool fill();
@@ -42,6 +44,7 @@ class LineReader {
   bool skipLineFeed_ = false;  // a "\r" ended the last line; a "\n" right after it belongs to it
   std::string carry_;          // a line that runs across blocks
   std::size_t dropped_ = 0;
+  bool endedWithoutLineEnd_ = false;
 };
 
 }  // namespace korvan

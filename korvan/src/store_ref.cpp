@@ -4,6 +4,7 @@
 
 #include "database_impl.h"
 #include "korvan/errors.h"
+#include "korvan/value_order.h"
 
 namespace korvan {
 namespace {
@@ -23,7 +24,8 @@ void checkValue(const StoreRef& store, const Value& value) {
 
 QCoro::Task<Value> putIn(Transaction& txn, const StoreRef& ref, const Value& key, const Value& value) {
   Store& store = storeFor(txn, ref);
-  const Value stored = value.readOnly();
+  // A copy of its own: nothing the caller still holds reaches the stored value.
+  const Value stored = cloneValue(value).readOnly();
   store.putTxnRecord(std::make_shared<Record>(Record{key, false, stored}));
   co_await txn.database().impl().cooperate(&txn);
   co_return stored;
@@ -99,8 +101,11 @@ QCoro::Task<std::int64_t> StoreRef::del(Transaction& txn) const {
   for (const auto& record : *store.currentRecords())
     if (seen.insert(record->key).second) keys.push_back(record->key);
   std::int64_t deleted = 0;
+  const std::int64_t id = txn.id();
   for (const auto& key : keys) {
     co_await d.cooperate(&txn);
+    // The action may have ended during the pause when it did not await this.
+    if (d.currentTransaction == nullptr || d.currentTransactionId != id) throw stateError(kTransactionNotActive);
     if (!store.liveRecord(key, d.txnView(&txn, store))) continue;
     store.putTxnRecord(std::make_shared<Record>(Record{key, true, Value()}));
     ++deleted;

@@ -1,9 +1,11 @@
 #include "korvan/database.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "engine_test_support.h"
+#include "korvan/cooperator.h"
 #include "korvan/errors.h"
 #include "korvan/fault_file_system.h"
 #include "korvan/store_ref.h"
@@ -160,6 +162,23 @@ TEST(Commit, AWriteOnTheDatabaseInsideAnActionFailsAtOnce) {
   EXPECT_TRUE(run(sales.record(1).get(*db))["ok"].asBool());
 }
 
+TEST(Commit, WritesOnTheDatabaseAfterAPausedOneAreNotTakenForInsideAnAction) {
+  MemoryFileSystem disk;
+  auto db = openOn(disk);
+  const auto twoWrites = [&]() -> QCoro::Task<> {
+    // Work past the cooperator's budget, so the first put pauses inside its action.
+    QElapsedTimer busy;
+    busy.start();
+    while (!globalCooperator().needCooperate() && busy.elapsed() < 100) {
+    }
+    EXPECT_TRUE(globalCooperator().needCooperate());
+    co_await sales.record(1).put(*db, kv("a", 1));
+    co_await sales.record(2).put(*db, kv("a", 2));
+  };
+  EXPECT_NO_THROW(run(twoWrites()));
+  EXPECT_EQ(run(sales.count(*db)), 2);
+}
+
 TEST(Records, ReadsSeeTheTransactionsOwnWritesAndTheDatabaseSeesCommittedOnly) {
   MemoryFileSystem disk;
   auto db = openOn(disk);
@@ -185,9 +204,12 @@ TEST(Records, PutRefusesNullAndKeepsACopyAndHandsOutReadOnlyViews) {
   EXPECT_THROW(run(sales.record(1).put(*db, Value())), Error);
   EXPECT_EQ(linesOf(disk).size(), 1u);
   Value mine = kv("items", Value::list({1}));
+  Map& held = mine.mutableMap();  // a reference the caller keeps across the put
   const Value stored = run(sales.record(1).put(*db, mine));
-  mine.set("items", "changed");
+  held.set("items", "changed");
+  mine.set("other", 2);
   EXPECT_EQ(run(sales.record(1).get(*db))["items"].size(), 1u);
+  EXPECT_TRUE(run(sales.record(1).get(*db))["other"].isNull());
   Value view = run(sales.record(1).get(*db));
   EXPECT_THROW(view.set("x", 1), Error);
   EXPECT_TRUE(stored.isReadOnly());
@@ -351,6 +373,14 @@ TEST(Open, DamagedFilesAreRepairedAfterACopyIsKept) {
   }
 }
 
+TEST(Open, ALastLineWithoutLineEndIsNotJoinedByTheNextAppend) {
+  MemoryFileSystem disk;
+  disk.setContent(kDbPath, kMeta + "\n" + R"({"key":1,"value":"one"})");
+  auto db = openOn(disk);
+  run(mainStore.record(2).put(*db, Value("two")));
+  EXPECT_EQ(linesOf(disk), (Lines{kMeta, R"({"key":1,"value":"one"})", R"({"key":2,"value":"two"})"}));
+}
+
 TEST(Open, FailuresLeaveTheFileAsItWas) {
   struct Case {
     const char* name;
@@ -396,6 +426,34 @@ TEST(Open, CompactsWhenSupersededLinesPassTheThreshold) {
     auto db = openOn(disk);
     EXPECT_EQ(db->exportStat().compactCount, c.compacted ? 1 : 0) << c.lines;
     EXPECT_EQ(linesOf(disk).size() < file.size(), c.compacted) << c.lines;
+  }
+}
+
+TEST(Compaction, ACommitPastTheThresholdCompactsRightAfterItsAppend) {
+  struct Case {
+    int lineCount;  // before the commit, meta line included
+    int obsolete;
+    bool compacted;
+  };
+  // The commit overwrites two existing keys: lineCount + 2, obsolete + 2.
+  const Case cases[] = {{20, 5, true}, {100, 20, true}, {200, 40, true}, {200, 30, false}};
+  for (const auto& c : cases) {
+    Lines file{kMeta};
+    for (int i = 1; i < c.lineCount; ++i) {
+      const int key = i <= c.obsolete + 1 ? 1 : i;
+      file.push_back(R"({"key":)" + std::to_string(key) + R"(,"value":)" + std::to_string(i) + "}");
+    }
+    MemoryFileSystem disk;
+    disk.setContent(kDbPath, joinLines(file));
+    auto db = openOn(disk);
+    ASSERT_EQ(db->exportStat().compactCount, 0) << c.lineCount;
+    ASSERT_EQ(db->exportStat().lineCount, c.lineCount) << c.lineCount;
+    ASSERT_EQ(db->exportStat().obsoleteLineCount, c.obsolete) << c.lineCount;
+    run(db->transaction([&](Transaction& txn) -> QCoro::Task<> {
+      co_await mainStore.record(c.obsolete + 2).put(txn, Value("new"));
+      co_await mainStore.record(c.obsolete + 3).put(txn, Value("new"));
+    }));
+    EXPECT_EQ(db->exportStat().compactCount, c.compacted ? 1 : 0) << c.lineCount << "/" << c.obsolete;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCamera>
 #include <QCameraDevice>
+#include <QCameraFormat>
 #include <QCborArray>
 #include <QCborMap>
 #include <QMediaCaptureSession>
@@ -71,6 +72,16 @@ void ScannerService::start(bridge::Responder responder) {
     if (input.position() == QCameraDevice::BackFace) device = input;
   }
   camera_ = std::make_unique<QCamera>(device);
+  // The largest format up to 1920 x 1080: enough for barcodes, light on decoding.
+  QCameraFormat chosen;
+  for (const QCameraFormat& format : device.videoFormats()) {
+    const QSize size = format.resolution();
+    if (size.width() > 1920 || size.height() > 1080) continue;
+    if (chosen.isNull() || size.width() * size.height() > chosen.resolution().width() * chosen.resolution().height()) {
+      chosen = format;
+    }
+  }
+  if (!chosen.isNull()) camera_->setCameraFormat(chosen);
   if (camera_->error() != QCamera::NoError) {
     const QString why = camera_->errorString();
     camera_.reset();
@@ -84,7 +95,7 @@ void ScannerService::start(bridge::Responder responder) {
   connect(sink_.get(), &QVideoSink::videoFrameChanged, this, &ScannerService::onFrame);
   texture_ = registrar_.textures().create();
   camera_->start();
-  const QSize size = device.photoResolutions().isEmpty() ? QSize(1280, 720) : device.photoResolutions().constFirst();
+  const QSize size = chosen.isNull() ? QSize(1280, 720) : chosen.resolution();
   QCborMap reply;
   reply.insert(QStringLiteral("textureId"), qint64(texture_));
   reply.insert(QStringLiteral("width"), size.width());

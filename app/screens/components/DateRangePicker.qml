@@ -98,12 +98,15 @@ Dialog {
             Button {
                 text: "Cancel"
                 flat: true
+                font.capitalization: Font.MixedCase
                 Material.foreground: Theme.secondary
                 onClicked: picker.close()
             }
             Button {
+                objectName: "rangeOk"
                 text: "OK"
                 highlighted: true
+                font.capitalization: Font.MixedCase
                 Material.accent: Theme.primary
                 enabled: picking.complete
                 onClicked: { picker.close(); picker.picked(picking.start, picking.end) }

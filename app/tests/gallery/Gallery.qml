@@ -17,7 +17,10 @@ Rectangle {
     Material.background: Theme.background
     Material.foreground: Theme.onSurface
 
+    // What the bar last reported, for the test.
+    property var lastRange: []
     function openPicker() { rangeBar.children[2].clicked() }
+    function tapChip(index) { rangeBar.children[index].clicked() }
 
     component Heading: Text {
         color: Theme.primary
@@ -105,6 +108,7 @@ Rectangle {
                     Layout.fillWidth: true
                     from: new Date(2026, 2, 1)
                     to: new Date(2026, 2, 17)
+                    onRangeChanged: (from, to) => gallery.lastRange = [from, to]
                 }
 
                 Heading { text: "ProductPhoto, ProductImage" }

@@ -31,8 +31,11 @@ class Reply {
 
   bool ok() const noexcept { return !error_.has_value(); }
   const QCborValue& result() const noexcept { return result_; }
-  // Only meaningful when !ok().
-  const ChannelError& error() const { return *error_; }
+  // The error; an empty one (no code) when the reply is a result.
+  const ChannelError& error() const {
+    static const ChannelError none{};
+    return error_ ? *error_ : none;
+  }
 
  private:
   Reply(QCborValue result, std::optional<ChannelError> error)
