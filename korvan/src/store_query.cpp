@@ -27,7 +27,7 @@ class ScanPacer {
 // fetching the record, its map and the map's first members a few records
 // ahead, each step from what the step before it has fetched by then.
 void prefetchAhead(const RecordList& records, std::size_t at) {
-  constexpr std::size_t kRecordAhead = 12, kMapAhead = 8, kMembersAhead = 4;
+  constexpr std::size_t kRecordAhead = 24, kMapAhead = 12, kMembersAhead = 4;
   if (at + kRecordAhead < records.size()) __builtin_prefetch(records[at + kRecordAhead].get());
   if (at + kMapAhead < records.size()) __builtin_prefetch(records[at + kMapAhead]->value.identity());
   if (at + kMembersAhead < records.size()) {
