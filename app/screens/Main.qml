@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Zarnik.App
 
-// The root window: theme, the root navigator, and the places where toast,
-// confirm, push and showPhoto appear. Later screens fill the navigator.
+// The root screen: theme, the root navigator with the first screen once the
+// start-up is done (or what failed), the automatic lock, and the places where
+// toast, confirm, push and showPhoto appear.
 Item {
     id: root
     objectName: "rootWindow"
@@ -21,11 +22,36 @@ Item {
     // The pages opened through push, with the ids to answer when they close.
     property var openPages: []
 
+    ShopAppState {
+        id: shopApp
+        objectName: "shopAppState"
+        root: root
+        onLockRequested: root.lock()
+    }
+
+    // The lock screen goes over whatever screen is on top.
+    function lock() {
+        if (!navigator || !Startup.ready) return
+        navigator.push(Qt.resolvedUrl("LockScreen.qml"))
+    }
+
+    function showFirstScreen() {
+        if (Startup.ready)
+            navigator.replace(null, Qt.resolvedUrl("LoginScreen.qml"), { first: true })
+        else if (Startup.failed)
+            navigator.replace(null, Qt.resolvedUrl("StartupFailed.qml"))
+    }
+    Connections {
+        target: Startup
+        function onPhaseChanged() { root.showFirstScreen() }
+    }
+    Component.onCompleted: showFirstScreen()
+
     StackView {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
-        initialItem: Item { objectName: "firstScreen" }
+        initialItem: Item { objectName: "starting" }
 
         // The soft transition: fade in while sliding from 4 % right and 2 % down.
         pushEnter: Transition {
@@ -36,6 +62,8 @@ Item {
             }
         }
         pushExit: Transition {}
+        replaceEnter: pushEnter
+        replaceExit: Transition {}
         popEnter: Transition {}
         popExit: Transition {
             ParallelAnimation {
