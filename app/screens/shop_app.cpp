@@ -45,6 +45,7 @@ void ShopAppState::watchWindow() {
   }
   // Whatever the window is doing now is where the program starts from, not a pause.
   wasAway_ = away();
+  emit watchedWindowChanged();
 }
 
 bool ShopAppState::away() const {

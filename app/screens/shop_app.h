@@ -24,6 +24,8 @@ class ShopAppState : public QObject {
   // The root item; the state follows the window it is shown in (for the
   // host's view, the main window that shows the view).
   Q_PROPERTY(QQuickItem* root READ root WRITE setRoot NOTIFY rootChanged)
+  // The main window the state follows, or null.
+  Q_PROPERTY(QWindow* watchedWindow READ watchedWindow NOTIFY watchedWindowChanged)
 
  public:
   using QObject::QObject;
@@ -37,11 +39,11 @@ class ShopAppState : public QObject {
   void paused();
   void resumed();
 
-  // The main window the state follows, or null.
   QWindow* watchedWindow() const { return window_; }
 
  signals:
   void rootChanged();
+  void watchedWindowChanged();
   // Push the lock screen over whatever screen is on top.
   void lockRequested();
 
