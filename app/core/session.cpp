@@ -43,8 +43,6 @@ QString Session::logoBase64() {
   return logo ? QString::fromLatin1(logo->toBase64()) : QString();
 }
 
-bool Session::connectedToSync() { return Db::device() != 0; }
-
 double Session::autoLockMinutes() {
   const korvan::Value minutes = Db::settings["autoLock"];
   if (minutes.isNull()) return 5;

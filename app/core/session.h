@@ -33,8 +33,6 @@ class Session {
   static QString shopName();
   // The logo to show as base64 text, or the empty text when there is none.
   static QString logoBase64();
-  // This device takes part in the shop's sync.
-  static bool connectedToSync();
   // The setting "autoLock" in minutes; 5 when absent or null.
   static double autoLockMinutes();
 };

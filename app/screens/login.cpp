@@ -37,8 +37,6 @@ QString LoginScreen::shopName() const { return Session::shopName(); }
 
 QString LoginScreen::logo() const { return Session::logoBase64(); }
 
-bool LoginScreen::offerSync() const { return !Session::connectedToSync(); }
-
 void LoginScreen::login() {
   // A second Enter while a login runs, or after one succeeded (the screen is
   // still there during the page change), must not start another.

@@ -21,7 +21,6 @@ class LoginScreen : public QObject {
   Q_PROPERTY(QString error READ error NOTIFY errorChanged)
   Q_PROPERTY(QString shopName READ shopName CONSTANT)
   Q_PROPERTY(QString logo READ logo CONSTANT)
-  Q_PROPERTY(bool offerSync READ offerSync CONSTANT)
 
  public:
   using QObject::QObject;
@@ -36,7 +35,6 @@ class LoginScreen : public QObject {
   QString error() const { return error_; }
   QString shopName() const;
   QString logo() const;
-  bool offerSync() const;
 
   // The "Login" button and Enter in the password field: logs in with the
   // texts as typed. Does nothing while a login runs or once one succeeded.

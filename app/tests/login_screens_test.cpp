@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QWindow>
 
 #include "core/auth.h"
@@ -28,11 +30,12 @@ void advance(int seconds) { fakeNow = fakeNow.addSecs(seconds); }
 
 Value loginFails() { return QCoro::waitFor(Db::meta.record(Value("loginFails")).get(*Db::db)); }
 
-void setAutoLock(Value minutes) {
+void saveSetting(std::string_view key, Value value) {
   Map patch;
-  patch.set("autoLock", std::move(minutes));
+  patch.set(key, std::move(value));
   QCoro::waitFor(Db::saveSettings(Value(std::move(patch))));
 }
+void setAutoLock(Value minutes) { saveSetting("autoLock", std::move(minutes)); }
 
 // Away as the desktop has it: the main window hidden (or minimised), then back.
 void hideWindow() {
@@ -47,11 +50,16 @@ void showWindow() {
 class LoginScreens : public ::testing::Test {
  protected:
   // Every test starts at a fresh first login screen, nobody logged in, no
-  // wrong passwords counted, "autoLock" at its default.
+  // wrong passwords counted, "autoLock" at its default, no logo.
   void SetUp() override {
     Auth::currentUser = Value();
     QCoro::waitFor(Db::meta.record(Value("loginFails")).del(*Db::db));
     setAutoLock(Value());
+    saveSetting("logo", Value());
+    showFreshLoginScreen();
+  }
+
+  void showFreshLoginScreen() {
     QQuickItem* shopApp = app->find(QStringLiteral("rootWindow"));
     ASSERT_NE(shopApp, nullptr);
     QMetaObject::invokeMethod(shopApp, "showFirstScreen");
@@ -97,6 +105,22 @@ TEST_F(LoginScreens, TheFirstScreenOffersUserIdAndPasswordWithTheShopsName) {
   EXPECT_EQ(app->find(QStringLiteral("loginError")), nullptr);
   // No logo in a fresh test build: the shop-front icon stands in.
   EXPECT_NE(app->find(QStringLiteral("logoPlaceholder")), nullptr);
+}
+
+TEST_F(LoginScreens, TheShopsLogoTakesTheIconsPlaceFittedToItsHeight) {
+  QImage wide(200, 100, QImage::Format_RGB32);
+  wide.fill(Qt::darkGreen);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && wide.save(&buffer, "PNG"));
+  saveSetting("logo", Value(png.toBase64().toStdString()));
+  showFreshLoginScreen();  // one that reads the new logo
+  QQuickItem* logo = app->waitForShown(QStringLiteral("logo"));
+  ASSERT_NE(logo, nullptr);
+  EXPECT_TRUE(logo->property("hasPicture").toBool());
+  EXPECT_EQ(logo->height(), 96);
+  EXPECT_EQ(logo->width(), 192);
+  EXPECT_EQ(app->find(QStringLiteral("logoPlaceholder")), nullptr);
 }
 
 TEST_F(LoginScreens, AWrongPasswordShowsUnderThePasswordField) {
