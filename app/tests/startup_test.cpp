@@ -15,7 +15,9 @@
 #include "core/db.h"
 #include "core/startup.h"
 #include "gui_driver.h"
+#include "korvan/database.h"
 #include "korvan/json.h"
+#include "korvan/store_ref.h"
 
 namespace {
 
@@ -50,6 +52,18 @@ QStringList snapshot(const QString& folder) {
   return entries;
 }
 
+// A recycle-bin entry deleted the given number of days ago.
+korvan::Value binEntryFrom(int daysAgo, std::string_view label) {
+  return Db::binEntry("products", label, Db::stamp(QDateTime::currentDateTime().addDays(-daysAgo)), "", korvan::List());
+}
+
+QCoro::Task<> putBinEntries(std::shared_ptr<korvan::Database> database) {
+  co_await database->transaction([](korvan::Transaction& txn) -> QCoro::Task<> {
+    co_await Db::trash.add(txn, binEntryFrom(31, "old"));
+    co_await Db::trash.add(txn, binEntryFrom(29, "recent"));
+  });
+}
+
 void expectFailureScreen(gui::AppWindow& app) {
   ASSERT_NE(app.waitForShown(QStringLiteral("startupFailed")), nullptr);
   EXPECT_TRUE(Startup::instance().failed());
@@ -81,6 +95,22 @@ TEST(Startup, FirstStartMakesTheDataFileWithOnlyItsMetaLine) {
   EXPECT_EQ(korvan::toJson(Db::settings), korvan::toJson(Db::defaultSettings())) << "the defaults, in memory only";
   EXPECT_EQ(QFileInfo(appFolder()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0)
       << "the shop's folder is its owner's alone";
+}
+
+TEST(Startup, TheBinIsPurgedBeforeTheFirstScreen) {
+  if (!claimProcess()) GTEST_SKIP() << "needs a process of its own";
+  ASSERT_TRUE(QDir().mkpath(appFolder()));
+  // Kept open: App's own open of the same file gets this database.
+  const std::shared_ptr<korvan::Database> database =
+      QCoro::waitFor(korvan::Database::open(dataFile().toStdString()));
+  QCoro::waitFor(putBinEntries(database));
+
+  gui::AppWindow app;
+  ASSERT_TRUE(app.start());
+  ASSERT_NE(app.waitForShown(QStringLiteral("loginScreen")), nullptr);
+  const korvan::List left = QCoro::waitFor(Db::binList());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]["label"].asText(), "recent");
 }
 
 TEST(Startup, ADataFileThatIsAFolderShowsWhatFailedAndStaysAsItWas) {
