@@ -29,7 +29,16 @@ Item {
         onLockRequested: root.lock()
     }
 
-    // The lock screen goes over whatever screen is on top.
+    // The questions asked through confirm that are still open.
+    property var openQuestions: []
+
+    // Every dialog goes, each answered as dismissed (a question gives false).
+    function closeDialogs() {
+        for (const dialog of root.openQuestions.slice()) dialog.close()
+        photoDialog.close()
+    }
+
+    // The lock screen goes over whatever screen is on top, dialogs included.
     function lock() {
         if (!navigator || !Startup.ready) return
         navigator.push(Qt.resolvedUrl("LockScreen.qml"))
@@ -73,6 +82,13 @@ Item {
             }
         }
 
+        // "Log out and use another user": every screen and dialog goes, and a
+        // login screen without `first` becomes the only screen.
+        function logOutToLogin() {
+            root.closeDialogs()
+            navigator.replace(null, Qt.resolvedUrl("LoginScreen.qml"), { first: false })
+        }
+
         onDepthChanged: {
             while (root.openPages.length > navigator.depth - 1) {
                 const closed = root.openPages.pop()
@@ -95,7 +111,12 @@ Item {
         function onToastRequested(text) { toast.show(text) }
         function onConfirmRequested(id, title, message) {
             const dialog = confirmDialog.createObject(root, { title: title, message: message })
-            dialog.answered.connect(function (yes) { Shell.answerConfirm(id, yes); dialog.destroy() })
+            root.openQuestions.push(dialog)
+            dialog.answered.connect(function (yes) {
+                root.openQuestions.splice(root.openQuestions.indexOf(dialog), 1)
+                Shell.answerConfirm(id, yes)
+                dialog.destroy()
+            })
             dialog.open()
         }
         function onPushRequested(id, page, properties) {

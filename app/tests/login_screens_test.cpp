@@ -12,6 +12,7 @@
 #include "core/auth.h"
 #include "core/clock.h"
 #include "core/db.h"
+#include "core/ui.h"
 #include "gui_driver.h"
 #include "korvan/value.h"
 #include "screens/login.h"
@@ -287,6 +288,46 @@ TEST_F(LoginScreens, TheLockScreenOpensOnlyWithTheCurrentUsersPassword) {
   EXPECT_FALSE(LockScreen::showing());
   EXPECT_EQ(app->topScreen(), home) << "the screen under it shows again, unchanged";
   EXPECT_TRUE(loginFails().isNull());
+}
+
+TEST_F(LoginScreens, AQuestionOpenWhenTheLockComesStaysUnderItUntouched) {
+  logInAsOwner();
+  std::optional<bool> answer;
+  auto asked = confirm(nullptr, QStringLiteral("Delete this bill?"), QStringLiteral("It goes to the recycle bin."))
+                   .then([&](bool yes) { answer = yes; });
+  QQuickItem* yes = app->waitForShown(QStringLiteral("yes"));
+  ASSERT_NE(yes, nullptr);
+  ASSERT_TRUE(gui::waitFor([&] { return yes->opacity() == 1; }));
+  setAutoLock(Value(1));
+  awayFor(60);
+  ASSERT_TRUE(gui::waitFor([this] { return lockScreens() == 1 && app->settled(); }));
+
+  app->click(yes);
+  QTest::qWait(100);
+  EXPECT_FALSE(answer.has_value()) << "the question cannot be answered through the lock";
+
+  QQuickItem* passwordField = app->find(QStringLiteral("lockPassword"));
+  app->type(passwordField, ownerPassword);
+  app->pressEnter();
+  ASSERT_TRUE(gui::waitFor([this] { return lockScreens() == 0 && app->settled(); }));
+  EXPECT_FALSE(answer.has_value());
+  app->click(app->find(QStringLiteral("yes")));
+  EXPECT_TRUE(gui::waitFor([&] { return answer == std::optional<bool>(true); })) << "and is still there afterwards";
+}
+
+TEST_F(LoginScreens, LoggingOutFromTheLockDismissesOpenQuestions) {
+  logInAsOwner();
+  std::optional<bool> answer;
+  auto asked = confirm(nullptr, QStringLiteral("Delete this bill?"), QStringLiteral("It goes to the recycle bin."))
+                   .then([&](bool yes) { answer = yes; });
+  ASSERT_NE(app->waitForShown(QStringLiteral("yes")), nullptr);
+  setAutoLock(Value(1));
+  awayFor(60);
+  ASSERT_TRUE(gui::waitFor([this] { return lockScreens() == 1 && app->settled(); }));
+  app->click(app->find(QStringLiteral("logOutButton")));
+  ASSERT_TRUE(gui::waitFor([] { return app->settled() && app->shown(QStringLiteral("loginScreen")).size() == 1; }));
+  EXPECT_TRUE(gui::waitFor([&] { return answer == std::optional<bool>(false); }));
+  EXPECT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("yes")) == nullptr; }));
 }
 
 TEST_F(LoginScreens, LogOutAndUseAnotherUserLeavesOneLoginScreen) {
