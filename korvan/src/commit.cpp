@@ -20,6 +20,9 @@ QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)
         return action(txn);
       }();
       co_await running;
+      // An action that paused ends inside the scope of its resumption; the
+      // code that follows, and whatever it resumes, is no longer the action.
+      d.actionScope = 0;
       auto records = d.commitInMemory();
       if (!records.empty()) {
         commit = std::make_shared<PendingCommit>();
@@ -27,6 +30,7 @@ QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)
         d.pendingCommits.push_back(commit);
       }
     } catch (...) {
+      d.actionScope = 0;
       failure = std::current_exception();
     }
     // The action is over: what runs from here on, up to the caller that

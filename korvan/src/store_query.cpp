@@ -23,6 +23,19 @@ class ScanPacer {
   int count_ = 0;
 };
 
+// Records lie scattered in memory, and a filter mostly waits for it: start
+// fetching the record, its map and the map's first members a few records
+// ahead, each step from what the step before it has fetched by then.
+void prefetchAhead(const RecordList& records, std::size_t at) {
+  constexpr std::size_t kRecordAhead = 12, kMapAhead = 8, kMembersAhead = 4;
+  if (at + kRecordAhead < records.size()) __builtin_prefetch(records[at + kRecordAhead].get());
+  if (at + kMapAhead < records.size()) __builtin_prefetch(records[at + kMapAhead]->value.identity());
+  if (at + kMembersAhead < records.size()) {
+    const Value& value = records[at + kMembersAhead]->value;
+    if (value.isMap() && value.size() > 0) __builtin_prefetch(&value.asMap().entryAt(0));
+  }
+}
+
 bool matches(const std::optional<Filter>& filter, const Record& record) {
   return !filter || filter->matches(record.key, record.value);
 }
@@ -43,8 +56,11 @@ QCoro::Task<> scan(Database::Impl& d, const Transaction* txn, Store& store, cons
     if (record->deleted || !matches(filter, *record)) continue;
     if (!visit(record)) co_return;
   }
-  for (const auto& record : *committed) {
+  const RecordList& records = *committed;
+  for (std::size_t i = 0; i < records.size(); ++i) {
     if (pacer.pauseDue()) co_await d.cooperate(txn);
+    if (filter) prefetchAhead(records, i);
+    const RecordPtr& record = records[i];
     if (view && store.txnHolds(record->key)) continue;
     if (!matches(filter, *record)) continue;
     if (!visit(record)) co_return;
