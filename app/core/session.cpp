@@ -43,8 +43,5 @@ QString Session::logoBase64() {
   return logo ? QString::fromLatin1(logo->toBase64()) : QString();
 }
 
-double Session::autoLockMinutes() {
-  const korvan::Value minutes = Db::settings["autoLock"];
-  if (minutes.isNull()) return 5;
-  return Db::settingNumber("autoLock", 5);
-}
+// Absent, null or no finite number: the default.
+double Session::autoLockMinutes() { return Db::settingNumber("autoLock", 5); }

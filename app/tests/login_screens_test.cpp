@@ -218,6 +218,16 @@ TEST_F(LoginScreens, TheAutomaticLockComesAfterTheMinutesAway) {
   }
 }
 
+TEST_F(LoginScreens, AReturnWithoutAPauseBeforeItLocksNothing) {
+  logInAsOwner();
+  setAutoLock(Value(1));
+  advance(3600);
+  app->window().showNormal();
+  app->window().raise();
+  QTest::qWait(100);
+  EXPECT_EQ(lockScreens(), 0);
+}
+
 TEST_F(LoginScreens, AMinimisedWindowCountsAsAwayAndLosingTheFocusDoesNot) {
   logInAsOwner();
   setAutoLock(Value(1));
