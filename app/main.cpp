@@ -1,3 +1,4 @@
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -6,7 +7,9 @@
 
 #include "bridge/app_entry.h"
 #include "core/host.h"
+#include "core/session.h"
 #include "core/shell.h"
+#include "core/startup.h"
 
 namespace {
 
@@ -20,12 +23,14 @@ int fail(const QString& why) {
 }  // namespace
 
 // The entry point the host resolves by name: binds App to the host's channels
-// and engine and puts the root window into the host's view.
+// and engine, puts the root window into the host's view and starts the
+// start-up, after which the root window shows the first screen (or what failed).
 extern "C" Q_DECL_EXPORT int zarnikAppStart(ZarnikHost* host) {
   if (!host || host->version != kAppEntryVersion) return fail(QStringLiteral("the host speaks another entry version"));
   if (!host->engine || !host->content) return fail(QStringLiteral("the host gave no engine or view"));
   Host::attach(host->messenger, host->textures);
   Shell::installUiHooks();
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   QQuickStyle::setStyle(QStringLiteral("Material"));
   host->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 
@@ -40,5 +45,7 @@ extern "C" Q_DECL_EXPORT int zarnikAppStart(ZarnikHost* host) {
     return fail(QStringLiteral("the root window did not load: ") + component.errorString());
   }
   root->setParent(host->content);
+  // Runs on the event loop from here; the root window follows its phase.
+  Startup::instance().run(Session::startSteps());
   return 0;
 }

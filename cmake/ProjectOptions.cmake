@@ -8,6 +8,11 @@ endif()
 
 function(zarnik_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(ZARNIK_SANITIZE)
+    # With the sanitizers' instrumentation GCC 12 reports maybe-uninitialized
+    # falsely inside Qt's and the standard library's inline code.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # Runs a test binary under CTest with no display and a private HOME.

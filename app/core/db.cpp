@@ -3,6 +3,7 @@
 #include "core/db.h"
 
 #include <QFile>
+#include <QQmlEngine>
 
 #include "core/db_open_io.h"
 #include "korvan/errors.h"
@@ -68,8 +69,13 @@ void call(const std::function<void()>& hook) {
 }  // namespace
 
 DbTick& Db::tick() {
-  static DbTick counter;
+  static DbTick counter{DbTick::Token{}};
   return counter;
+}
+
+DbTick* DbTick::create(QQmlEngine*, QJSEngine*) {
+  QQmlEngine::setObjectOwnership(&Db::tick(), QQmlEngine::CppOwnership);
+  return &Db::tick();
 }
 
 QCoro::Task<> Db::init() {

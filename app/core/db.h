@@ -17,13 +17,9 @@
 
 #include "core/db_tick.h"
 #include "korvan/database.h"
+#include "korvan/finder.h"
 #include "korvan/store_ref.h"
 #include "korvan/value.h"
-
-namespace korvan {
-class Filter;
-struct SortOrder;
-}  // namespace korvan
 
 // A failure with a message for the person at the counter ("This is not a
 // backup file of this app"); the screens show what() as it stands.
@@ -53,8 +49,8 @@ class Db {
       orders, outbox, meta;
 
   // Opens the shop's database file, then loads the sync configuration and the
-  // settings (whose migration may write once). Reads the logo asset first;
-  // its failure is no failure of the start.
+  // settings (whose migration may write once). Reads the logo asset
+  // ":/assets/logo.png" first; its failure is no failure of the start.
   static QCoro::Task<> init();
   // As init, on a database the caller opened (tests, other folders).
   static QCoro::Task<> init(std::shared_ptr<korvan::Database> database);
@@ -79,10 +75,8 @@ class Db {
 
   // Every record of the store matching the filter, in the sort orders or
   // else in key order, each a copy with "id".
-  static QCoro::Task<korvan::List> all(korvan::StoreRef store);
-  static QCoro::Task<korvan::List> all(korvan::StoreRef store, const korvan::Filter& filter);
-  static QCoro::Task<korvan::List> all(korvan::StoreRef store, const korvan::Filter* filter,
-                                       const std::vector<korvan::SortOrder>& sort);
+  static QCoro::Task<korvan::List> all(korvan::StoreRef store, std::optional<korvan::Filter> filter = std::nullopt,
+                                       std::vector<korvan::SortOrder> sort = {});
   // The record under id as a copy with "id", or null when there is none.
   static QCoro::Task<korvan::Value> get(korvan::StoreRef store, std::int64_t id);
   static korvan::Value withId(const korvan::RecordSnapshot& snapshot) { return withId(snapshot.key, snapshot.value); }

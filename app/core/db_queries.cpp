@@ -44,14 +44,10 @@ QCoro::Task<bool> dblookup::usernameTaken(Transaction& txn, Value username) {
   co_return (co_await dbfind::first(txn, Db::users, korvan::Filter::equals("username", username))).has_value();
 }
 
-QCoro::Task<List> Db::all(StoreRef store) { co_return co_await all(store, nullptr, {}); }
-
-QCoro::Task<List> Db::all(StoreRef store, const korvan::Filter& filter) { co_return co_await all(store, &filter, {}); }
-
-QCoro::Task<List> Db::all(StoreRef store, const korvan::Filter* filter, const std::vector<korvan::SortOrder>& sort) {
+QCoro::Task<List> Db::all(StoreRef store, std::optional<korvan::Filter> filter, std::vector<korvan::SortOrder> sort) {
   dbfind::Query query;
-  if (filter != nullptr) query.filter = *filter;
-  query.sort = sort;
+  query.filter = std::move(filter);
+  query.sort = std::move(sort);
   const auto found = co_await dbfind::records(*db, store, std::move(query));
   List records;
   records.reserve(found.size());

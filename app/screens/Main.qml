@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Zarnik.App
 
-// The root window: theme, the root navigator, and the places where toast,
-// confirm, push and showPhoto appear. Later screens fill the navigator.
+// The root screen: theme, the root navigator with the first screen once the
+// start-up is done (or what failed), the automatic lock, and the places where
+// toast, confirm, push and showPhoto appear.
 Item {
     id: root
     objectName: "rootWindow"
@@ -21,11 +22,45 @@ Item {
     // The pages opened through push, with the ids to answer when they close.
     property var openPages: []
 
+    ShopAppState {
+        id: shopApp
+        objectName: "shopAppState"
+        root: root
+        onLockRequested: root.lock()
+    }
+
+    // The questions asked through confirm that are still open.
+    property var openQuestions: []
+
+    // Every dialog goes, each answered as dismissed (a question gives false).
+    function closeDialogs() {
+        for (const dialog of root.openQuestions.slice()) dialog.close()
+        photoDialog.close()
+    }
+
+    // The lock screen goes over whatever screen is on top, dialogs included.
+    function lock() {
+        if (!navigator || !Startup.ready) return
+        navigator.push(Qt.resolvedUrl("LockScreen.qml"))
+    }
+
+    function showFirstScreen() {
+        if (Startup.ready)
+            navigator.replace(null, Qt.resolvedUrl("LoginScreen.qml"), { first: true })
+        else if (Startup.failed)
+            navigator.replace(null, Qt.resolvedUrl("StartupFailed.qml"))
+    }
+    Connections {
+        target: Startup
+        function onPhaseChanged() { root.showFirstScreen() }
+    }
+    Component.onCompleted: showFirstScreen()
+
     StackView {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
-        initialItem: Item { objectName: "firstScreen" }
+        initialItem: Item { objectName: "starting" }
 
         // The soft transition: fade in while sliding from 4 % right and 2 % down.
         pushEnter: Transition {
@@ -36,6 +71,8 @@ Item {
             }
         }
         pushExit: Transition {}
+        replaceEnter: pushEnter
+        replaceExit: Transition {}
         popEnter: Transition {}
         popExit: Transition {
             ParallelAnimation {
@@ -43,6 +80,13 @@ Item {
                 NumberAnimation { property: "x"; from: 0; to: navigator.width * 0.04; duration: Theme.pageTransitionMs; easing.type: Easing.InCubic }
                 NumberAnimation { property: "y"; from: 0; to: navigator.height * 0.02; duration: Theme.pageTransitionMs; easing.type: Easing.InCubic }
             }
+        }
+
+        // "Log out and use another user": every screen and dialog goes, and a
+        // login screen without `first` becomes the only screen.
+        function logOutToLogin() {
+            root.closeDialogs()
+            navigator.replace(null, Qt.resolvedUrl("LoginScreen.qml"), { first: false })
         }
 
         onDepthChanged: {
@@ -67,7 +111,12 @@ Item {
         function onToastRequested(text) { toast.show(text) }
         function onConfirmRequested(id, title, message) {
             const dialog = confirmDialog.createObject(root, { title: title, message: message })
-            dialog.answered.connect(function (yes) { Shell.answerConfirm(id, yes); dialog.destroy() })
+            root.openQuestions.push(dialog)
+            dialog.answered.connect(function (yes) {
+                root.openQuestions.splice(root.openQuestions.indexOf(dialog), 1)
+                Shell.answerConfirm(id, yes)
+                dialog.destroy()
+            })
             dialog.open()
         }
         function onPushRequested(id, page, properties) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -185,6 +187,20 @@ TEST_F(DbJournal, ASaleOnAConnectedDeviceQueuesItsOperationsNumbered) {
   }
   EXPECT_EQ(kinds, (std::vector<std::string>{"qty", "qty", "put"}));
   EXPECT_EQ(json(ops[0]), R"({"t":"qty","id":11,"q":-2,"n":1})");
+}
+
+TEST_F(DbJournal, QmlBindsToTheTick) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  QQmlComponent component(&engine);
+  component.setData("import QtQml\nimport Zarnik.App\nQtObject { property real seen: DbTick.value; property var tick: DbTick }", QUrl());
+  std::unique_ptr<QObject> object(component.create());
+  ASSERT_TRUE(object) << component.errorString().toStdString();
+  const qint64 before = Db::tick().value();
+  EXPECT_EQ(object->property("tick").value<QObject*>(), &Db::tick());
+  EXPECT_EQ(object->property("seen").toLongLong(), before);
+  Db::tick().bump();
+  EXPECT_EQ(object->property("seen").toLongLong(), before + 1);
 }
 
 TEST_F(DbJournal, TickIsAnObservableProperty) {

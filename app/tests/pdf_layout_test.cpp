@@ -71,6 +71,9 @@ TEST(Layout, WrapsAtBlanksAndBreaksWordsWiderThanALine) {
   // Blanks inside a line stay as typed; at a break they go.
   EXPECT_EQ(wrapText(doc, "Kurta  XL", style, 200), std::vector<std::string>{"Kurta  XL"});
   EXPECT_EQ(wrapText(doc, "one   two", style, 30), (std::vector<std::string>{"one", "two"}));
+  // Blanks that open a paragraph indent it, unless its first word then does not fit.
+  EXPECT_EQ(wrapText(doc, "   Cash\n  two", style, 200), (std::vector<std::string>{"   Cash", "  two"}));
+  EXPECT_EQ(wrapText(doc, "   three", style, 30), (std::vector<std::string>{"three"}));
 }
 
 TEST(Layout, TableFlowsOverPagesRepeatingItsHeading) {

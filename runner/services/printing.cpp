@@ -69,12 +69,19 @@ DesktopOpener systemOpener() {
   return [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
 
-void PrintingService::registerWith(bridge::Registrar& registrar, DesktopOpener opener) {
-  registrar.keep(std::unique_ptr<QObject>(new PrintingService(registrar, std::move(opener))));
+PrintDialog systemPrintDialog() {
+  return [](QPrinter& printer, QWidget* window) {
+    QPrintDialog dialog(&printer, window);
+    return dialog.exec() == QDialog::Accepted;
+  };
 }
 
-PrintingService::PrintingService(bridge::Registrar& registrar, DesktopOpener opener)
-    : registrar_(registrar), opener_(std::move(opener)) {
+void PrintingService::registerWith(bridge::Registrar& registrar, DesktopOpener opener, PrintDialog printDialog) {
+  registrar.keep(std::unique_ptr<QObject>(new PrintingService(registrar, std::move(opener), std::move(printDialog))));
+}
+
+PrintingService::PrintingService(bridge::Registrar& registrar, DesktopOpener opener, PrintDialog printDialog)
+    : registrar_(registrar), opener_(std::move(opener)), printDialog_(std::move(printDialog)) {
   registrar.messenger().setRequestHandler(
       QString::fromLatin1(bridge::channels::kPrinting), [this](const bridge::Call& call, bridge::Responder responder) {
         const QCborMap args = call.arguments.toMap();
@@ -158,8 +165,7 @@ void PrintingService::print(const QCborMap& args) {
                           args.value(QStringLiteral("marginRight")).toDouble(), args.value(QStringLiteral("marginBottom")).toDouble());
   printer->setPageLayout(QPageLayout(QPageSize(size, QPageSize::Point), QPageLayout::Portrait, margins, QPageLayout::Point));
 
-  QPrintDialog dialog(printer.get(), window);
-  if (dialog.exec() != QDialog::Accepted) {
+  if (!printDialog_(*printer, window)) {
     complete(false, {});
     return;
   }

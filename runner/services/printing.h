@@ -27,14 +27,23 @@ RasterResult rasterPdf(const QByteArray& pdf, const std::vector<int>& pages, dou
 using DesktopOpener = std::function<bool(const QString& path)>;
 DesktopOpener systemOpener();  // empty when this desktop has no opener
 
+class QPrinter;
+class QWidget;
+
+// Shows the print dialog for the printer; true when the user prints. A seam
+// so that tests choose the paper and print into a file.
+using PrintDialog = std::function<bool(QPrinter& printer, QWidget* window)>;
+PrintDialog systemPrintDialog();
+
 // Printing and sharing on bridge::channels::kPrinting, with App's side on
 // kPrintingClient (pages, page layouts, completion).
 class PrintingService : public QObject {
  public:
-  static void registerWith(bridge::Registrar& registrar, DesktopOpener opener);
+  static void registerWith(bridge::Registrar& registrar, DesktopOpener opener,
+                           PrintDialog printDialog = systemPrintDialog());
 
  private:
-  PrintingService(bridge::Registrar& registrar, DesktopOpener opener);
+  PrintingService(bridge::Registrar& registrar, DesktopOpener opener, PrintDialog printDialog);
   void raster(const QCborMap& args);
   void print(const QCborMap& args);
   void share(const QCborMap& args, bridge::Responder responder);
@@ -42,5 +51,6 @@ class PrintingService : public QObject {
 
   bridge::Registrar& registrar_;
   DesktopOpener opener_;
+  PrintDialog printDialog_;
   std::unique_ptr<QTemporaryDir> shareFolder_;  // private to this user, removed at exit
 };

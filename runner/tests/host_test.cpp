@@ -5,6 +5,7 @@
 #include <QLibrary>
 #include <QQuickItem>
 #include <QTimer>
+#include <QWindow>
 
 #include "app_loader.h"
 #include "main_window.h"
@@ -28,6 +29,11 @@ TEST(Host, LoadsAppShowsItsWindowAndQuitsWhenItCloses) {
   const auto roots = content->findChildren<QQuickItem*>(QStringLiteral("rootWindow"));
   ASSERT_EQ(roots.size(), 1);
   EXPECT_NE(roots[0]->findChild<QQuickItem*>(QStringLiteral("navigator")), nullptr);
+  // The automatic lock follows the main window itself, whose minimising and
+  // hiding are what a person does, not the view's offscreen window.
+  const QObject* lockState = roots[0]->findChild<QObject*>(QStringLiteral("shopAppState"));
+  ASSERT_NE(lockState, nullptr);
+  EXPECT_EQ(lockState->property("watchedWindow").value<QWindow*>(), window.windowHandle());
 
   bool quitByClosing = false;
   QTimer::singleShot(500, &window, [&] {

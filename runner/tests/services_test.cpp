@@ -8,7 +8,10 @@
 #include <QCborMap>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <sys/stat.h>
 
@@ -203,6 +206,72 @@ TEST_F(Services, PrintWithoutTheMainWindowReportsIt) {
   EXPECT_EQ(client.calls[0].method, QStringLiteral("completed"));
   EXPECT_FALSE(done.value(QStringLiteral("printed")).toBool());
   EXPECT_EQ(done.value(QStringLiteral("error")).toString(), QStringLiteral("Unable to find the main window"));
+}
+
+// Prints through a "dialog" that picks A5 paper and a PDF file as the printer.
+struct PrintIntoFile {
+  QString path;
+  bool accept = true;
+  PrintDialog dialog() {
+    return [this](QPrinter& printer, QWidget*) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(path);
+      printer.setPageSize(QPageSize(QPageSize::A5));
+      return accept;
+    };
+  }
+};
+
+TEST_F(Services, PrintAsksAppForTheChosenPaperThenPrintsItsDocument) {
+  QTemporaryDir folder;
+  PrintIntoFile printer{folder.filePath(QStringLiteral("printed.pdf"))};
+  PrintingService::registerWith(registry.registrarFor(kPrintingKey), {}, printer.dialog());
+  QWidget window;
+  window.show();
+  registry.setView(window.windowHandle());
+
+  std::vector<bridge::Call> calls;
+  QByteArray layoutReply = twoPagePdf();
+  messenger.setRequestHandler(QString::fromLatin1(kPrintingClient), [&](const bridge::Call& call, bridge::Responder responder) {
+    calls.push_back(call);
+    responder.succeed(call.method == QStringLiteral("layout") ? QCborValue(layoutReply) : QCborValue(nullptr));
+  });
+  QCborMap args;
+  args.insert(QStringLiteral("job"), 9);
+  args.insert(QStringLiteral("name"), QStringLiteral("Bill_INV-7.pdf"));
+  args.insert(QStringLiteral("width"), 595.0);
+  args.insert(QStringLiteral("height"), 842.0);
+  ASSERT_TRUE(ask(messenger, kPrinting, QStringLiteral("print"), args).ok());
+  waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("completed"); });
+  ASSERT_EQ(calls.size(), 2u);
+  const QCborMap layout = calls[0].arguments.toMap();
+  EXPECT_EQ(calls[0].method, QStringLiteral("layout"));
+  EXPECT_EQ(layout.value(QStringLiteral("job")).toInteger(), 9);
+  EXPECT_NEAR(layout.value(QStringLiteral("width")).toDouble(), 420, 1);  // A5 in points
+  EXPECT_NEAR(layout.value(QStringLiteral("height")).toDouble(), 595, 1);
+  const QCborMap done = calls[1].arguments.toMap();
+  EXPECT_TRUE(done.value(QStringLiteral("printed")).toBool());
+  EXPECT_TRUE(done.value(QStringLiteral("error")).isNull());
+  QPdfDocument printed;
+  ASSERT_EQ(printed.load(printer.path), QPdfDocument::Error::None);
+  EXPECT_EQ(printed.pageCount(), 2);
+
+  calls.clear();
+  layoutReply = QByteArray("not a pdf");
+  ask(messenger, kPrinting, QStringLiteral("print"), args);
+  waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("completed"); });
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_FALSE(calls[1].arguments.toMap().value(QStringLiteral("printed")).toBool());
+  EXPECT_EQ(calls[1].arguments.toMap().value(QStringLiteral("error")).toString(),
+            QStringLiteral("Unable to load the PDF document"));
+
+  calls.clear();
+  printer.accept = false;  // the user closes the dialog
+  ask(messenger, kPrinting, QStringLiteral("print"), args);
+  waitUntil([&] { return !calls.empty(); });
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_FALSE(calls[0].arguments.toMap().value(QStringLiteral("printed")).toBool());
+  EXPECT_TRUE(calls[0].arguments.toMap().value(QStringLiteral("error")).isNull());
 }
 
 TEST_F(Services, ShareWritesABaseNameIntoAPrivateFolderThenHandsItOver) {

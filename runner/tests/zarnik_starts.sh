@@ -4,9 +4,11 @@
 set -euo pipefail
 program=$1
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# App opens the shop's data file under HOME at start: a private one.
+home=$(mktemp -d)
+trap 'rm -f "$log"; rm -rf "$home"' EXIT
 
-"$program" >"$log" 2>&1 &
+HOME=$home XDG_DATA_HOME="" "$program" >"$log" 2>&1 &
 pid=$!
 found=""
 for _ in $(seq 1 100); do

@@ -42,7 +42,8 @@ void wrapParagraph(const Document& doc, std::string_view paragraph, const TextSt
   const std::string encoded = toWinAnsi(paragraph);
   std::string current;
   std::size_t pos = encoded.find_first_not_of(' ');
-  std::string gap;
+  // Blanks that open a paragraph stay, so an indented row shows indented.
+  std::string gap = encoded.substr(0, std::min(pos, encoded.size()));
   while (pos != std::string::npos) {
     const std::size_t end = std::min(encoded.find(' ', pos), encoded.size());
     placeWord(doc, gap, encoded.substr(pos, end - pos), style, width, lines, current);

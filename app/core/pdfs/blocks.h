@@ -25,7 +25,8 @@ using BlockPtr = std::shared_ptr<const Block>;
 
 // Splits text (UTF-8, "\n" for a new line) into lines no wider than `width`,
 // breaking at blanks and, inside a word too long for a line, between
-// characters. Returns the lines converted with toWinAnsi.
+// characters; blanks that open a paragraph are kept when its first word
+// fits. Returns the lines converted with toWinAnsi.
 std::vector<std::string> wrapText(const Document& doc, std::string_view utf8, const TextStyle& style,
                                   double width);
 

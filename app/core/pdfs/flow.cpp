@@ -35,6 +35,10 @@ void Flow::add(const BlockPtr& block) {
   cursor_ += height;
 }
 
+void Flow::ensureRoom(double height) {
+  if (height > remaining() && !pageIsFresh()) newPage();
+}
+
 void Flow::addSpace(double height) { cursor_ = std::min(cursor_ + height, bottom()); }
 
 void Flow::addTable(const Table& table) {

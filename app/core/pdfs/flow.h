@@ -28,6 +28,9 @@ class Flow {
   // Keeps the block whole: when it does not fit below the cursor it goes to
   // the top of a new page (a block taller than a whole page is cut there).
   void add(const BlockPtr& block);
+  // Starts a new page unless `height` fits below the cursor (or the page is
+  // still empty), to keep a title with what follows it.
+  void ensureRoom(double height);
   // Space that ends at the bottom of a page instead of carrying over.
   void addSpace(double height);
   // Row by row; a row that does not fit starts a new page, which repeats the

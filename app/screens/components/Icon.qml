@@ -15,7 +15,10 @@ Item {
         "date_range": "M4 6h16v14H4z M4 10h16 M8 3v4 M16 3v4 M7 13.5h3 M11 13.5h2 M14 13.5h3 M7 16.5h3 M11 16.5h2",
         "hanger": "M10 6a2 2 0 1 1 2 2v1.5 M12 9.5l-8.6 6.3a1.2 1.2 0 0 0 .7 2.2h15.8a1.2 1.2 0 0 0 .7-2.2z",
         "chevron_left": "M15 5l-7 7 7 7",
-        "chevron_right": "M9 5l7 7-7 7"
+        "chevron_right": "M9 5l7 7-7 7",
+        "storefront": "M5 4h14l2.5 5h-19z M4 9v11h16V9 M10 20v-6h4v6",
+        "lock": "M6 11h12v10H6z M8.5 11V7.5a3.5 3.5 0 0 1 7 0V11 M12 15v2.5",
+        "error": "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M12 7.5v6 M12 16.5v.5"
     })
 
     Shape {
@@ -25,6 +28,9 @@ Item {
         scale: icon.size / 24
         layer.enabled: true
         layer.samples: 4
+        // Drawn at twice the shown size, so that large icons stay sharp.
+        layer.smooth: true
+        layer.textureSize: Qt.size(icon.size * 2, icon.size * 2)
         ShapePath {
             strokeColor: icon.color
             strokeWidth: 2
