@@ -7,6 +7,7 @@
 //   engine_bench measure DIR NEDB_SCRIPT [RESULTS_JSON]
 //   engine_bench find DIR ROUNDS      only the query, for a profiler
 //   engine_bench compact DIR          only the compaction
+//   engine_bench commit DIR           only the commits
 #include <fcntl.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -305,6 +306,7 @@ QCoro::Task<> saveBill(Database& db, const Value& sale, const std::vector<Value>
 struct CommitFigures {
   double korvanMs, appendMs, sqliteMs;
   std::size_t bytes;
+  double korvanFastestMs, appendFastestMs;
 };
 
 CommitFigures measureCommits(const fs::path& dir, const bench::ShopData& data) {
@@ -367,7 +369,9 @@ CommitFigures measureCommits(const fs::path& dir, const bench::ShopData& data) {
   sqlite3_finalize(put.statement);
   put.statement = nullptr;
   sqlite3_close(sql);
-  return {median(korvanTimes), median(appendTimes), median(sqliteTimes), billBytes.size()};
+  return {median(korvanTimes), median(appendTimes), median(sqliteTimes), billBytes.size(),
+          *std::min_element(korvanTimes.begin(), korvanTimes.end()),
+          *std::min_element(appendTimes.begin(), appendTimes.end())};
 }
 
 double bareWrite(const fs::path& path, const std::string& bytes) {
@@ -479,7 +483,8 @@ int measure(const fs::path& dir, const std::string& nedbScript, const fs::path& 
   const bench::ShopData commitData = bench::makeShopData(200);
   const CommitFigures commits = measureCommits(dir, commitData);
   std::cout << "commit: korvan " << fixed(commits.korvanMs, 3) << " ms, bare append " << fixed(commits.appendMs, 3)
-            << " ms, SQLite " << fixed(commits.sqliteMs, 3) << " ms (" << commits.bytes << " bytes)\n";
+            << " ms, SQLite " << fixed(commits.sqliteMs, 3) << " ms (" << commits.bytes << " bytes); fastest: korvan "
+            << fixed(commits.korvanFastestMs, 3) << " ms, bare append " << fixed(commits.appendFastestMs, 3) << " ms\n";
 
   // 4. Compaction, from the records in memory.
   stall.start();
@@ -516,6 +521,8 @@ int measure(const fs::path& dir, const std::string& nedbScript, const fs::path& 
             Map{{"sales", Value(saleCount)},
                 {"journalBytes", Value(static_cast<std::int64_t>(journalBytes))},
                 {"commitBytes", Value(static_cast<std::int64_t>(commits.bytes))},
+                {"commitFastestMs", Value(commits.korvanFastestMs)},
+                {"bareAppendFastestMs", Value(commits.appendFastestMs)},
                 {"openStallMs", Value(openStallMs)},
                 {"findStallMs", Value(findStallMs)},
                 {"compactStallMs", Value(compactStallMs)},
@@ -542,6 +549,15 @@ int profileFind(const fs::path& dir, int rounds) {
   return 0;
 }
 
+// Only the commits, for a profiler.
+int profileCommits(const fs::path& dir) {
+  const CommitFigures commits = measureCommits(dir, bench::makeShopData(200));
+  std::cout << "commit: korvan " << fixed(commits.korvanMs, 3) << " ms, bare append " << fixed(commits.appendMs, 3)
+            << " ms, SQLite " << fixed(commits.sqliteMs, 3) << " ms; fastest: korvan " << fixed(commits.korvanFastestMs, 3)
+            << " ms, bare append " << fixed(commits.appendFastestMs, 3) << " ms\n";
+  return 0;
+}
+
 // Only the compaction, for a profiler or strace.
 int profileCompact(const fs::path& dir) {
   fs::copy_file(dir / "shop.db", dir / "run.db", fs::copy_options::overwrite_existing);
@@ -562,6 +578,7 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "generate") return generate(args[1], std::stoi(args[2]));
+    if (args.size() == 2 && args[0] == "commit") return profileCommits(args[1]);
     if (args.size() == 2 && args[0] == "compact") return profileCompact(args[1]);
     if (args.size() == 3 && args[0] == "find") return profileFind(args[1], std::stoi(args[2]));
     if ((args.size() == 3 || args.size() == 4) && args[0] == "measure")

@@ -23,15 +23,21 @@ class ScanPacer {
   int count_ = 0;
 };
 
-// Records lie scattered in memory, and a filter mostly waits for it: start
-// fetching the record, its map and the map's first members a few records
-// ahead, each step from what the step before it has fetched by then.
-void prefetchAhead(const RecordList& records, std::size_t at) {
-  constexpr std::size_t kRecordAhead = 24, kMapAhead = 12, kMembersAhead = 4;
-  if (at + kRecordAhead < records.size()) __builtin_prefetch(records[at + kRecordAhead].get());
-  if (at + kMapAhead < records.size()) __builtin_prefetch(records[at + kMapAhead]->value.identity());
-  if (at + kMembersAhead < records.size()) {
-    const Value& value = records[at + kMembersAhead]->value;
+// Records lie scattered in memory, and a filter mostly waits for it. Before
+// each block of records the scan starts fetching, in three stages a block
+// apart, the records two blocks on, the maps of the records one block on
+// (from the records fetched a block ago) and the first members of this
+// block's maps, so many fetches are under way at once.
+constexpr std::size_t kPrefetchBlock = 16;
+
+void prefetchBlocks(const RecordList& records, std::size_t at) {
+  const std::size_t size = records.size();
+  for (std::size_t i = at + 2 * kPrefetchBlock; i < std::min(size, at + 3 * kPrefetchBlock); ++i)
+    __builtin_prefetch(records[i].get());
+  for (std::size_t i = at + kPrefetchBlock; i < std::min(size, at + 2 * kPrefetchBlock); ++i)
+    __builtin_prefetch(records[i]->value.identity());
+  for (std::size_t i = at; i < std::min(size, at + kPrefetchBlock); ++i) {
+    const Value& value = records[i]->value;
     if (value.isMap() && value.size() > 0) __builtin_prefetch(&value.asMap().entryAt(0));
   }
 }
@@ -59,7 +65,7 @@ QCoro::Task<> scan(Database::Impl& d, const Transaction* txn, Store& store, cons
   const RecordList& records = *committed;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (pacer.pauseDue()) co_await d.cooperate(txn);
-    if (filter) prefetchAhead(records, i);
+    if (filter && i % kPrefetchBlock == 0) prefetchBlocks(records, i);
     const RecordPtr& record = records[i];
     if (view && store.txnHolds(record->key)) continue;
     if (!matches(filter, *record)) continue;

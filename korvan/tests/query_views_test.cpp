@@ -14,6 +14,7 @@ using namespace korvan::testing;
 
 const StoreRef items = intMapStore("items");
 const StoreRef meta("meta", KeyType::Text);
+const StoreRef mixed("mixed", KeyType::Int);
 
 // Resumes from the event loop after a few milliseconds, so that other work runs meanwhile.
 struct Sleep {
@@ -110,6 +111,23 @@ TEST(QueryViews, RecordsThatAreNoMapsMatchOnlyByKeyAndWholeValue) {
   ASSERT_EQ(byKeyDescending.size(), 2u);
   EXPECT_EQ(byKeyDescending[0].asText(), "sync");
   EXPECT_EQ(byKeyDescending[1].asText(), "lastDay");
+}
+
+TEST(QueryViews, AFilteredScanOfManyRecordsFindsEveryMatchInKeyOrder) {
+  MemoryFileSystem disk;
+  auto db = openOn(disk);
+  run(db->transaction([&](Transaction& txn) -> QCoro::Task<> {
+    for (int key = 1; key <= 1000; ++key) {
+      // Made before the co_await: g++ 12 destroys a conditional's temporary there twice.
+      const Value value = key % 7 == 0 ? item(key) : Value(key);
+      co_await mixed.record(key).put(txn, value);
+    }
+  }));
+  const std::vector<std::int64_t> keys = keysOf(run(mixed.findKeys(*db, Finder{Filter::greaterThanOrEquals("qty", 0), {}, {}})));
+  std::vector<std::int64_t> expected;
+  for (int key = 7; key <= 1000; key += 7) expected.push_back(key);
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(run(mixed.count(*db, Filter::lessThan("qty", 500))), 71);
 }
 
 }  // namespace
