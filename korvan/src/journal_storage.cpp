@@ -57,12 +57,25 @@ std::unique_ptr<AppendFile> JournalStorage::createTmp() {
   return fs_.createEmpty(tmpPath_);
 }
 
-void JournalStorage::replaceWithTmp(AppendFile& tmp) {
+std::unique_ptr<AppendFile> JournalStorage::holdCurrentFile() {
+  if (appendFile_) return std::move(appendFile_);
+  try {
+    if (fs_.isFile(path_)) return fs_.openAppend(path_);
+  } catch (const FileError&) {
+    // Then the rename frees the old blocks itself, as it always did.
+  }
+  return nullptr;
+}
+
+std::unique_ptr<AppendFile> JournalStorage::replaceWithTmp(AppendFile& tmp) {
   tmp.sync();
-  appendFile_.reset();
+  // On a failure below the old file closes at once, still whole: until the
+  // folder is synced its name may still be the one on the disk.
+  std::unique_ptr<AppendFile> replaced = holdCurrentFile();
   fs_.rename(tmpPath_, path_);
   fs_.syncFolder(folderOf(path_));
   unterminated_ = false;
+  return replaced;
 }
 
 std::string JournalStorage::keepCopy(std::string_view bytes, const std::string& stamp) {

@@ -44,8 +44,11 @@ class JournalStorage {
   // A new, empty temporary file (any stale one is deleted and truncated).
   std::unique_ptr<AppendFile> createTmp();
   // Syncs the finished temporary file, renames it over the database file and
-  // syncs the folder. The next append opens the new file.
-  void replaceWithTmp(AppendFile& tmp);
+  // syncs the folder. The next append opens the new file. Returns the
+  // replaced file, held open across the rename so that its blocks are not
+  // freed inside it; nameless and durably replaced by now, it may be cut away
+  // at leisure. Null when it could not be held open.
+  std::unique_ptr<AppendFile> replaceWithTmp(AppendFile& tmp);
 
   // Writes the bytes to a new file beside the database file named
   // "<name>.damaged-<stamp>" and returns its path.
@@ -53,6 +56,7 @@ class JournalStorage {
 
  private:
   void openForAppend();
+  std::unique_ptr<AppendFile> holdCurrentFile();
 
   FileSystem& fs_;
   std::string path_;

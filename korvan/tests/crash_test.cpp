@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <vector>
 
 #include "database_impl.h"
 #include "engine_test_support.h"
@@ -269,15 +270,24 @@ TEST(Crash, RepairAtOpenCutAtEachStepKeepsTheReadableRecords) {
   MemoryFileSystem planning;
   planning.setContent(kDbPath, damaged);
   FaultFileSystem counting(planning);
+  std::vector<Op> ops;
+  counting.setFault([&ops](const auto& point) {
+    ops.push_back(point.op);
+    return Fault::None;
+  });
   openOn(counting);
   const std::size_t points = counting.points();
-  ASSERT_GE(points, 6u) << "copy, temporary file, write, sync, rename, folder";
+  ASSERT_GE(points, 7u) << "copy, temporary file, write, sync, rename, folder, cutting away the old file";
   for (std::size_t cutPoint = 0; cutPoint < points; ++cutPoint) {
     MemoryFileSystem disk;
     disk.setContent(kDbPath, damaged);
     FaultFileSystem fs(disk);
     fs.setFault([cutPoint](const auto& point) { return point.index == cutPoint ? Fault::CutPower : Fault::None; });
-    EXPECT_THROW(openOn(fs), FileError);
+    if (ops[cutPoint] == Op::Truncate)
+      // The old file is cut away once the repaired one is durable; the open has nothing left to fail.
+      EXPECT_NO_THROW(openOn(fs)) << "cut at point " << cutPoint;
+    else
+      EXPECT_THROW(openOn(fs), FileError) << "cut at point " << cutPoint;
     auto db = openOn(disk);
     EXPECT_EQ(run(intMapStore("sales").count(*db)), 2) << "cut at point " << cutPoint;
   }

@@ -127,6 +127,49 @@ TEST(WriteFailure, AFailedCompactionNeverReplacesTheGoodFile) {
   }
 }
 
+// The replaced file is cut away through its open handle only once the new
+// file's folder entry is on the disk: before that a power cut could bring its
+// name back, and a cut already on the disk would have emptied it.
+TEST(WriteFailure, TheReplacedFileIsCutAwayOnlyOnceTheNewOneIsDurable) {
+  struct Case {
+    const char* name;
+    std::optional<Op> failing;  // the first such step after the compaction's rename fails
+    std::int64_t compactCount;
+  };
+  const Case cases[] = {
+      {"nothing fails", std::nullopt, 1},
+      {"the folder sync fails", Op::SyncFolder, 0},
+      {"cutting the old file fails", Op::Truncate, 1},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem disk;
+    FaultFileSystem fs(disk);
+    auto db = openOn(fs);
+    bool renamed = false, durable = false, failed = false;
+    int earlyCuts = 0, cuts = 0;
+    fs.setFault([&](const FaultFileSystem::Point& point) {
+      if (point.op == Op::Rename && point.path == kTmp) renamed = true;
+      if (!renamed) return Fault::None;
+      if (c.failing == point.op && !failed) {
+        failed = true;
+        return Fault::Fail;
+      }
+      if (point.op == Op::SyncFolder) durable = true;
+      if (point.op == Op::Truncate && point.path == kDbPath) ++(durable ? cuts : earlyCuts);
+      return Fault::None;
+    });
+    for (int i = 1; i <= 7; ++i) run(sales.record(1).put(*db, sale(i)));  // the 7th passes the threshold
+    EXPECT_TRUE(renamed) << c.name;
+    EXPECT_EQ(earlyCuts, 0) << c.name;
+    EXPECT_EQ(cuts > 0, c.failing == std::nullopt) << c.name;
+    EXPECT_EQ(db->exportStat().compactCount, c.compactCount) << c.name;
+    EXPECT_FALSE(db->writeError()) << c.name;
+    disk.cutPower(MemoryFileSystem::PowerCut::DropUnsynced);
+    auto reopened = openOn(disk);
+    EXPECT_EQ(run(sales.record(1).get(*reopened))["invoice"].asInt(), 7) << c.name;
+  }
+}
+
 TEST(WriteFailure, APartialLineNeverSwallowsTheNextAppend) {
   struct Case {
     const char* name;
