@@ -27,6 +27,12 @@ void JournalStorage::openForAppend() {
 }
 
 void JournalStorage::appendDurably(std::string_view bytes) {
+  // After a rename whose folder sync failed, the file's name may not be on the
+  // disk yet: appends to it would be lost with it, so the folder goes first.
+  if (folderUnsynced_) {
+    fs_.syncFolder(folderOf(path_));
+    folderUnsynced_ = false;
+  }
   if (!appendFile_) openForAppend();
   std::string_view toWrite = bytes;
   std::string withLineEnd;
@@ -73,7 +79,9 @@ std::unique_ptr<AppendFile> JournalStorage::replaceWithTmp(AppendFile& tmp) {
   // folder is synced its name may still be the one on the disk.
   std::unique_ptr<AppendFile> replaced = holdCurrentFile();
   fs_.rename(tmpPath_, path_);
+  folderUnsynced_ = true;
   fs_.syncFolder(folderOf(path_));
+  folderUnsynced_ = false;
   unterminated_ = false;
   return replaced;
 }

@@ -64,6 +64,7 @@ class JournalStorage {
   std::unique_ptr<AppendFile> appendFile_;
   std::uint64_t goodLength_ = 0;  // where the last complete, synced append ended
   bool unterminated_ = false;
+  bool folderUnsynced_ = false;  // renamed into place, folder entry not yet synced
 };
 
 }  // namespace korvan

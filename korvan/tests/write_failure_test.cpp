@@ -170,6 +170,27 @@ TEST(WriteFailure, TheReplacedFileIsCutAwayOnlyOnceTheNewOneIsDurable) {
   }
 }
 
+// A compaction whose rename went through but whose folder syncs keep failing
+// leaves a file whose name a power cut may undo. A commit must then never be
+// reported as written: it either reaches a durable name or fails loudly.
+TEST(WriteFailure, ACommitAfterAnUnsyncedRenameIsNeverTakenForDurable) {
+  MemoryFileSystem disk;
+  FaultFileSystem fs(disk);
+  auto db = openOn(fs);
+  bool renamed = false;
+  fs.setFault([&](const FaultFileSystem::Point& point) {
+    if (point.op == Op::Rename && point.path == kTmp) renamed = true;
+    return renamed && point.op == Op::SyncFolder ? Fault::Fail : Fault::None;
+  });
+  for (int i = 1; i <= 7; ++i) run(sales.record(1).put(*db, sale(i)));  // the 7th passes the threshold
+  ASSERT_TRUE(renamed);
+  EXPECT_THROW(run(saveSale(*db, 2)), WriteError);
+  EXPECT_TRUE(db->writeError());
+  disk.cutPower(MemoryFileSystem::PowerCut::DropUnsynced);
+  auto reopened = openOn(disk);
+  EXPECT_EQ(run(sales.record(1).get(*reopened))["invoice"].asInt(), 7);
+}
+
 TEST(WriteFailure, APartialLineNeverSwallowsTheNextAppend) {
   struct Case {
     const char* name;
