@@ -22,6 +22,37 @@ bool isEscapeCandidate(const Map& map) {
   return map.size() == 1 && map.entryAt(0).name().starts_with(JsonEncodableCodec::escapePrefix);
 }
 
+// Convert each member or element with convert(part, converted), which says
+// whether the part changed; the container is copied on the first change only,
+// and result is set (returning true) only when something changed.
+template <typename Convert>
+bool convertMembersChanged(const Map& map, Value& result, Convert convert) {
+  Value copy;
+  for (std::size_t i = 0; i < map.size(); ++i) {
+    Value converted;
+    if (!convert(map.entryAt(i).value, converted)) continue;
+    if (copy.isNull()) copy = Value(Map(map));
+    copy.mutableMap().valueAt(i) = std::move(converted);
+  }
+  if (copy.isNull()) return false;
+  result = std::move(copy);
+  return true;
+}
+
+template <typename Convert>
+bool convertElementsChanged(const List& list, Value& result, Convert convert) {
+  Value copy;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Value converted;
+    if (!convert(list[i], converted)) continue;
+    if (copy.isNull()) copy = Value(List(list));
+    copy.mutableList()[i] = std::move(converted);
+  }
+  if (copy.isNull()) return false;
+  result = std::move(copy);
+  return true;
+}
+
 }  // namespace
 
 const TypeAdapter& timestampAdapter() {
@@ -93,30 +124,15 @@ bool JsonEncodableCodec::encodeChanged(const Value& value, std::size_t depth, Va
         result = Value(std::move(escaped));
         return true;
       }
-      Value copy;
-      for (std::size_t i = 0; i < map.size(); ++i) {
-        Value converted;
-        if (!encodeChanged(map.entryAt(i).value, depth + 1, converted)) continue;
-        if (copy.isNull()) copy = Value(Map(map));
-        copy.mutableMap().valueAt(i) = std::move(converted);
-      }
-      if (copy.isNull()) return false;
-      result = std::move(copy);
-      return true;
+      return convertMembersChanged(map, result, [&](const Value& member, Value& converted) {
+        return encodeChanged(member, depth + 1, converted);
+      });
     }
     case Value::Type::List: {
       checkDepth(depth + 1);
-      const List& list = value.asList();
-      Value copy;
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        Value converted;
-        if (!encodeChanged(list[i], depth + 1, converted)) continue;
-        if (copy.isNull()) copy = Value(List(list));
-        copy.mutableList()[i] = std::move(converted);
-      }
-      if (copy.isNull()) return false;
-      result = std::move(copy);
-      return true;
+      return convertElementsChanged(value.asList(), result, [&](const Value& element, Value& converted) {
+        return encodeChanged(element, depth + 1, converted);
+      });
     }
   }
   return false;
@@ -153,30 +169,15 @@ bool JsonEncodableCodec::decodeChanged(const Value& value, std::size_t depth, Va
         }
       }
     }
-    Value copy;
-    for (std::size_t i = 0; i < map.size(); ++i) {
-      Value converted;
-      if (!decodeChanged(map.entryAt(i).value, depth + 1, converted)) continue;
-      if (copy.isNull()) copy = Value(Map(map));
-      copy.mutableMap().valueAt(i) = std::move(converted);
-    }
-    if (copy.isNull()) return false;
-    result = std::move(copy);
-    return true;
+    return convertMembersChanged(map, result, [&](const Value& member, Value& converted) {
+      return decodeChanged(member, depth + 1, converted);
+    });
   }
   if (value.isList()) {
     checkDepth(depth + 1);
-    const List& list = value.asList();
-    Value copy;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      Value converted;
-      if (!decodeChanged(list[i], depth + 1, converted)) continue;
-      if (copy.isNull()) copy = Value(List(list));
-      copy.mutableList()[i] = std::move(converted);
-    }
-    if (copy.isNull()) return false;
-    result = std::move(copy);
-    return true;
+    return convertElementsChanged(value.asList(), result, [&](const Value& element, Value& converted) {
+      return decodeChanged(element, depth + 1, converted);
+    });
   }
   return false;
 }
