@@ -1,6 +1,8 @@
 #include "core/eway.h"
 
 #include <gtest/gtest.h>
+
+#include "xlsx_tools.h"
 #include <zip.h>
 
 #include <QFile>
@@ -486,22 +488,7 @@ std::string unzipped(const QByteArray& bytes, std::time_t expectedTime) {
 }
 
 // What a spreadsheet program sees in the workbook, through a reader that shares no code with the writer.
-std::string readBack(const QByteArray& bytes) {
-  QTemporaryDir folder;
-  const QString path = folder.filePath("eway.xlsx");
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  EXPECT_EQ(file.write(bytes), bytes.size());
-  file.close();
-  const std::string command = "/usr/bin/python3 '" XLSX_READER "' '" + path.toStdString() + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "cannot run the reader";
-  std::string output;
-  char buffer[4096];
-  for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, read);
-  EXPECT_EQ(pclose(pipe), 0) << output;
-  return output;
-}
+std::string readBack(const QByteArray& bytes) { return xlsxtools::openpyxlView(bytes); }
 
 TEST(Eway, ExcelGoldenFiles) {
   // A fixed clock, on an even second as ZIP keeps times.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "xlsx_tools.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,33 +25,10 @@ const QDate kTo(2026, 12, 20);
 const auto kModified = std::chrono::system_clock::from_time_t(1'797'000'000);
 const Value kSettings = Map{{"shopName", "ZARNIK Collection"}, {"gstin", "24ABCDE1234F1Z5"}};
 
-struct CommandResult {
-  int status;
-  std::string output;
-};
-
-CommandResult run(const std::string& command) {
-  CommandResult result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t read;
-  while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, read);
-  result.status = pclose(pipe);
-  return result;
-}
-
 // What openpyxl sees in the workbook: sheets and cells, without column widths.
 std::string readBack(const QByteArray& bytes) {
-  QTemporaryDir folder;
-  const QString path = folder.filePath("report.xlsx");
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  EXPECT_EQ(file.write(bytes), bytes.size());
-  file.close();
-  const CommandResult read = run("/usr/bin/python3 '" XLSX_READER "' '" + path.toStdString() + "'");
-  EXPECT_EQ(read.status, 0) << read.output;
-  std::istringstream lines(read.output);
+  const std::string view = xlsxtools::openpyxlView(bytes);
+  std::istringstream lines(view);
   std::string kept;
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("col ", 0) != 0) kept += line + "\n";

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "xlsx_tools.h"
+
 using korvan::List;
 using korvan::Map;
 using korvan::Value;
@@ -108,22 +110,8 @@ std::string repeat(std::string_view piece, std::size_t count) {
   return text;
 }
 
-struct CommandResult {
-  int status;
-  std::string output;
-};
-
-CommandResult run(const std::string& command) {
-  CommandResult result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t read;
-  while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    result.output.append(buffer, read);
-  result.status = pclose(pipe);
-  return result;
-}
+using xlsxtools::CommandResult;
+using xlsxtools::run;
 
 // A workbook saved in a temporary folder for the outside tools.
 class SavedWorkbook {
@@ -472,7 +460,7 @@ TEST_F(XlsxTest, AnOutsideReaderSeesEverySheetCellStyleWidthAndPane) {
   const QByteArray bytes = buildXlsx(sampleWorkbook(), kModified);
   const SavedWorkbook saved(bytes);
   EXPECT_EQ(saved.lintEveryPart(readEntries(bytes)), "");
-  const CommandResult read = run("/usr/bin/python3 '" XLSX_READER "' '" + saved.path() + "'");
+  const CommandResult read = run(xlsxtools::openpyxlCommand(saved.path()));
   ASSERT_EQ(read.status, 0) << read.output;
   const std::string header = " bold=True fill=FFEADCC8 format=General";
   const std::string plain = " bold=False fill=- format=General";
@@ -594,7 +582,7 @@ TEST_F(XlsxTest, EveryPartIsWellFormedWhateverTheTextsHold) {
   ASSERT_EQ(entries.size(), 7u);
   const SavedWorkbook saved(bytes);
   EXPECT_EQ(saved.lintEveryPart(entries), "");
-  const CommandResult read = run("/usr/bin/python3 '" XLSX_READER "' '" + saved.path() + "'");
+  const CommandResult read = run(xlsxtools::openpyxlCommand(saved.path()));
   ASSERT_EQ(read.status, 0) << read.output;
   // \x01 is trimmed away as a space, \x0B stays as one; the broken bytes go.
   EXPECT_NE(read.output.find("sheet '<&\"name >\\t\\n\\rend' freeze=A2\n"), std::string::npos)
