@@ -54,7 +54,12 @@ Shell* Shell::create(QQmlEngine*, QJSEngine*) {
 
 void Shell::installUiHooks() {
   setUiHooks({[](QObject*, const QString& text) { emit instance().toastRequested(text); },
-              confirmThroughShell, pushThroughShell});
+              confirmThroughShell, pushThroughShell,
+              [](QObject* screen, const QString& page, const QVariantMap& properties) {
+                emit instance().replaceRequested(screen, page, properties);
+              },
+              [](QObject* screen, const QVariant& result) { emit instance().closeRequested(screen, result); },
+              [] { emit instance().logOutRequested(); }});
 }
 
 int Shell::askConfirm(const QString& title, const QString& message, std::function<void(bool)> onAnswer) {

@@ -34,6 +34,10 @@ class Shell : public QObject {
   void toastRequested(const QString& text);
   void confirmRequested(int id, const QString& title, const QString& message);
   void pushRequested(int id, const QString& page, const QVariantMap& properties);
+  // The page whose `screenState` is `screen` gives way to page, or closes.
+  void replaceRequested(QObject* screen, const QString& page, const QVariantMap& properties);
+  void closeRequested(QObject* screen, const QVariant& result);
+  void logOutRequested();
   void photoRequested(const QString& photo);
 
  private:

@@ -90,3 +90,15 @@ QCoro::Task<QVariant> push(QObject* context, QString page, QVariantMap propertie
   QVariant result = co_await hooks().push(context, std::move(page), std::move(properties));
   co_return result;
 }
+
+void replacePage(QObject* context, const QString& page, const QVariantMap& properties) {
+  if (hooks().replace) hooks().replace(context, page, properties);
+}
+
+void closePage(QObject* context, const QVariant& result) {
+  if (hooks().close) hooks().close(context, result);
+}
+
+void logOutToLogin() {
+  if (hooks().logOutToLogin) hooks().logOutToLogin();
+}

@@ -33,6 +33,9 @@ struct UiHooks {
   std::function<void(QObject* context, const QString& text)> toast;
   std::function<QCoro::Task<bool>(QObject* context, QString title, QString message)> confirm;
   std::function<QCoro::Task<QVariant>(QObject* context, QString page, QVariantMap properties)> push;
+  std::function<void(QObject* context, QString page, QVariantMap properties)> replace;
+  std::function<void(QObject* context, QVariant result)> close;
+  std::function<void()> logOutToLogin;
 };
 // Installs hooks and returns the ones they replace; a missing hook does nothing
 // (confirm gives false, push gives null).
@@ -45,6 +48,13 @@ QCoro::Task<bool> confirm(QObject* context, QString title, QString message);
 // Opens page (a QML file of App's module) above the current screen and gives
 // the result it closes with, or null.
 QCoro::Task<QVariant> push(QObject* context, QString page, QVariantMap properties = {});
+// The page of the screen `context` gives way to page (whoever opened it gets
+// the new page's result); nothing when that screen is gone.
+void replacePage(QObject* context, const QString& page, const QVariantMap& properties = {});
+// The page of the screen `context` closes with result.
+void closePage(QObject* context, const QVariant& result = {});
+// Every screen and dialog goes, and a login screen is the only screen.
+void logOutToLogin();
 
 // The text functions for QML.
 class Ui : public QObject {

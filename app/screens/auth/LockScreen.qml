@@ -14,18 +14,11 @@ Page {
 
     background: Rectangle { color: Theme.background }
 
-    LockScreenState {
-        id: lock
-        onClosed: {
-            cover.close()
-            const view = page.StackView.view
-            if (view && view.currentItem === page) view.pop()
-        }
-        onLoggedOut: {
-            cover.close()
-            page.StackView.view.logOutToLogin()
-        }
-    }
+    LockScreenState { id: lock }
+
+    // The cover goes with the page, whether it was unlocked or logged out.
+    StackView.onRemoved: cover.close()
+    Component.onDestruction: cover.close()
 
     Component.onCompleted: cover.open()
 

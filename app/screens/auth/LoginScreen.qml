@@ -15,8 +15,7 @@ Page {
 
     LoginScreenState {
         id: login
-        onEntered: page.StackView.view.replace(null, Qt.resolvedUrl("../home/HomeScreen.qml"), { title: login.shopName })
-        onPasswordChanged: if (passwordField.text !== password) passwordField.text = password
+        onChanged: if (passwordField.text !== password) passwordField.text = password
     }
 
     Flickable {

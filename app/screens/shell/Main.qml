@@ -29,6 +29,17 @@ Item {
         onLockRequested: root.lock()
     }
 
+    // Pages asked to close while another page covered them.
+    property var closing: []
+
+    // A page of App's module by its path under app/ ("screens/home/HomeScreen.qml").
+    function pageUrl(page) { return /^[a-z]+:/.test(page) ? page : Qt.resolvedUrl("../../" + page) }
+
+    // The page on the navigator whose screen state is `screen`, or null.
+    function pageOf(screen) {
+        return navigator.find(function (item) { return item.screenState === screen })
+    }
+
     // The questions asked through confirm that are still open.
     property var openQuestions: []
 
@@ -89,6 +100,14 @@ Item {
             navigator.replace(null, Qt.resolvedUrl("../auth/LoginScreen.qml"), { first: false })
         }
 
+        onCurrentItemChanged: {
+            const index = root.closing.indexOf(currentItem)
+            if (index < 0) return
+            root.closing.splice(index, 1)
+            const item = currentItem
+            Qt.callLater(function () { if (navigator.currentItem === item) navigator.pop() })
+        }
+
         onDepthChanged: {
             while (root.openPages.length > navigator.depth - 1) {
                 const closed = root.openPages.pop()
@@ -120,10 +139,25 @@ Item {
             dialog.open()
         }
         function onPushRequested(id, page, properties) {
-            const item = navigator.push(Qt.resolvedUrl(page), properties)
+            const item = navigator.push(root.pageUrl(page), properties)
             root.openPages.push({ id: id, item: item })
             if (!item) Shell.pageClosed(id, null)
         }
+        function onReplaceRequested(screen, page, properties) {
+            const old = root.pageOf(screen)
+            if (!old) return
+            const item = navigator.replace(old, root.pageUrl(page), properties)
+            for (const opened of root.openPages)
+                if (opened.item === old) opened.item = item
+        }
+        function onCloseRequested(screen, result) {
+            const item = root.pageOf(screen)
+            if (!item) return
+            if ("result" in item) item.result = result
+            if (navigator.currentItem === item) navigator.pop()
+            else root.closing.push(item)  // under the lock screen: closes once it is on top again
+        }
+        function onLogOutRequested() { navigator.logOutToLogin() }
         function onPhotoRequested(photo) { photoDialog.show(photo) }
     }
 }

@@ -8,7 +8,7 @@
 
 #include "core/platform/clock.h"
 #include "core/auth/session.h"
-#include "screens/auth/login.h"
+#include "screens/auth/lock_screen.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void ShopAppState::paused() {
 void ShopAppState::resumed() {
   const std::optional<QDateTime> since = std::exchange(awaySince_, std::nullopt);
   const double minutes = Session::autoLockMinutes();
-  if (!since || !(minutes > 0) || !Session::loggedIn() || LockScreen::showing()) return;
+  if (!since || !(minutes > 0) || !Session::loggedIn() || LockScreenState::showing()) return;
   // Whole seconds, so that fractions of a minute work (0.5 gives 30 s); held
   // below what a 64-bit count of milliseconds can take.
   const qint64 limitSeconds = std::llround(std::min(minutes * 60, 1e12));

@@ -7,6 +7,7 @@
 
 #include "core/platform/files.h"
 #include "core/shell/ui.h"
+#include "support/ui_hooks.h"
 #include "support/fake_dialogs.h"
 
 namespace {
@@ -21,7 +22,7 @@ QByteArray contents(const QString& path) {
 class SaveBytes : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = setUiHooks({[this](QObject*, const QString& text) { toasts.append(text); }, {}, {}});
+    previous_ = setUiHooks(onlyHook(&UiHooks::toast, [this](QObject*, const QString& text) { toasts.append(text); }));
   }
   void TearDown() override { setUiHooks(std::move(previous_)); }
 

@@ -6,6 +6,7 @@
 
 #include "core/platform/clock.h"
 #include "core/shell/ui.h"
+#include "support/ui_hooks.h"
 #include "screens/components/date_range.h"
 
 namespace {
@@ -153,14 +154,14 @@ TEST(DateRangePicker, GridCoversSixWeeksFromSundayAndMarksTheRange) {
 
 TEST(ScreenFunctions, TestsReplaceThemAndMissingOnesDoNothing) {
   QStringList toasts;
-  UiHooks previous = setUiHooks({[&toasts](QObject*, const QString& text) { toasts.append(text); }, {}, {}});
+  UiHooks previous = setUiHooks(onlyHook(&UiHooks::toast, [&toasts](QObject*, const QString& text) { toasts.append(text); }));
   toast(nullptr, QStringLiteral("one"));
   toast(nullptr, QStringLiteral("two"));
   EXPECT_EQ(toasts, (QStringList{"one", "two"}));
   EXPECT_FALSE(QCoro::waitFor(confirm(nullptr, QStringLiteral("Delete?"), QStringLiteral("Sure?"))));
   EXPECT_FALSE(QCoro::waitFor(push(nullptr, QStringLiteral("screens/Nothing.qml"))).isValid());
 
-  setUiHooks({{}, [](QObject*, QString title, QString) -> QCoro::Task<bool> { co_return title == "Yes please"; }, {}});
+  setUiHooks(onlyHook(&UiHooks::confirm, [](QObject*, QString title, QString) -> QCoro::Task<bool> { co_return title == "Yes please"; }));
   EXPECT_TRUE(QCoro::waitFor(confirm(nullptr, QStringLiteral("Yes please"), QString())));
   setUiHooks(std::move(previous));
 }

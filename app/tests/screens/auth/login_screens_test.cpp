@@ -15,7 +15,7 @@
 #include "core/shell/ui.h"
 #include "support/gui_driver.h"
 #include "korvan/value.h"
-#include "screens/auth/login.h"
+#include "screens/auth/lock_screen.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ TEST_F(LoginScreens, TheAutomaticLockComesAfterTheMinutesAway) {
     setAutoLock(c.autoLock);
     awayFor(c.awaySeconds);
     EXPECT_EQ(gui::waitFor([this] { return lockScreens() == 1 && app->settled(); }, c.locks ? 3000 : 300), c.locks);
-    EXPECT_EQ(LockScreen::showing(), c.locks);
+    EXPECT_EQ(LockScreenState::showing(), c.locks);
     if (c.locks) {
       EXPECT_EQ(gui::all(app->root(), QStringLiteral("homeScreen")).size(), 1u)
           << "the lock covers the screen that was on top";
@@ -295,7 +295,7 @@ TEST_F(LoginScreens, TheLockScreenOpensOnlyWithTheCurrentUsersPassword) {
   app->type(passwordField, ownerPassword);
   app->click(app->find(QStringLiteral("openButton")));
   ASSERT_TRUE(gui::waitFor([this] { return lockScreens() == 0 && app->settled(); }));
-  EXPECT_FALSE(LockScreen::showing());
+  EXPECT_FALSE(LockScreenState::showing());
   EXPECT_EQ(app->topScreen(), home) << "the screen under it shows again, unchanged";
   EXPECT_TRUE(loginFails().isNull());
 }
@@ -349,7 +349,7 @@ TEST_F(LoginScreens, LogOutAndUseAnotherUserLeavesOneLoginScreen) {
   ASSERT_TRUE(gui::waitFor([] { return app->settled() && app->shown(QStringLiteral("loginScreen")).size() == 1; }));
   EXPECT_EQ(app->depth(), 1) << "going back leads nowhere";
   EXPECT_EQ(lockScreens(), 0);
-  EXPECT_FALSE(LockScreen::showing());
+  EXPECT_FALSE(LockScreenState::showing());
   EXPECT_TRUE(Auth::currentUser.isNull());
   EXPECT_FALSE(app->topScreen()->property("first").toBool());
   EXPECT_EQ(app->find(QStringLiteral("homeScreen")), nullptr);
