@@ -1,0 +1,113 @@
+#pragma once
+
+// Helpers for tests of screens pushed onto App's real root window: opening a
+// page as another screen would, tapping, waiting for dialogs, answering the
+// No/Yes question, reading the toast, and going back to the login screen
+// between tests. Programs that include it link Qt6::QuickTest.
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+#include <optional>
+#include <utility>
+
+#include "core/shell/ui.h"
+#include "support/gui_driver.h"
+
+namespace gui {
+
+// The question the No/Yes dialog asks.
+struct Question {
+  QString title;
+  QString message;
+};
+
+// The popup (dialog) that holds item, or null.
+inline QObject* popupOf(QObject* item) {
+  for (QObject* at = item; at; at = at->parent()) {
+    if (at->property("opened").isValid() && at->property("modal").isValid()) return at;
+  }
+  return nullptr;
+}
+
+// Waits until the popup holding the item named `inside` has finished opening:
+// taps during its entry transition would land where its controls are going.
+inline QObject* waitForPopup(AppWindow& app, const QString& inside) {
+  QObject* popup = nullptr;
+  waitFor([&] {
+    popup = popupOf(app.find(inside));
+    return popup && popup->property("opened").toBool();
+  });
+  return popup;
+}
+
+// Waits until a popup has finished closing.
+inline bool waitForPopupClosed(QObject* popup) {
+  const QPointer<QObject> watched(popup);
+  return waitFor([&] { return !watched || !watched->property("visible").toBool(); });
+}
+
+// Taps the one visible item of that name once the window has laid out what
+// changed (a grid refilled by paging lays out its new cells before a frame).
+inline void tap(AppWindow& app, const QString& name) {
+  QQuickTest::qWaitForPolish(&app.window());
+  QQuickItem* item = app.waitForShown(name);
+  ASSERT_NE(item, nullptr) << qPrintable(name);
+  app.click(item);
+}
+
+class ScreenDriver {
+ public:
+  explicit ScreenDriver(AppWindow& app) : app_(app) {}
+
+  // Pushes page (a path under app/) and waits until the item named screen shows.
+  QQuickItem* open(const QString& page, const QString& screen, const QVariantMap& properties = {}) {
+    pending_.emplace(push(nullptr, page, properties));
+    waitFor([&] { return app_.settled() && app_.find(screen) != nullptr; });
+    return app_.find(screen);
+  }
+
+  // The open question, once one shows; none after the time-out.
+  std::optional<Question> question() {
+    if (!waitFor([&] { return app_.find(QStringLiteral("yes")) != nullptr; })) return std::nullopt;
+    for (QObject* at = app_.find(QStringLiteral("yes")); at; at = at->parent()) {
+      const QVariant message = at->property("message");
+      if (message.isValid()) return Question{at->property("title").toString(), message.toString()};
+    }
+    return std::nullopt;
+  }
+  // Answers the open question with "Yes", or with "No" by pressing Escape.
+  void answer(bool yes) {
+    QQuickItem* button = app_.find(QStringLiteral("yes"));
+    ASSERT_NE(button, nullptr) << "no question open";
+    if (yes) {
+      app_.click(button);
+    } else {
+      QTest::keyClick(&app_.window(), Qt::Key_Escape);
+    }
+    ASSERT_TRUE(waitFor([&] { return app_.find(QStringLiteral("yes")) == nullptr; }));
+  }
+
+  QString toast() {
+    QQuickItem* shown = gui::all(app_.root(), QStringLiteral("toast")).front();
+    return shown->property("showing").toBool() ? shown->property("text").toString() : QString();
+  }
+  // Waits for a toast with that text.
+  bool toastShows(const QString& text) { return waitFor([&] { return toast() == text; }); }
+
+  // Every screen and dialog goes; the login screen is the only one.
+  void backToLogin() {
+    logOutToLogin();
+    waitFor([&] { return app_.settled() && app_.depth() == 1 && app_.find(QStringLiteral("loginScreen")); });
+    pending_.reset();
+  }
+
+ private:
+  AppWindow& app_;
+  std::optional<QCoro::Task<QVariant>> pending_;
+};
+
+}  // namespace gui
