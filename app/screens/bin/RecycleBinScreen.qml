@@ -14,6 +14,7 @@ Page {
     background: Rectangle { color: Theme.background }
 
     RecycleBinScreenState { id: bin }
+    Component.onCompleted: bin.start()
 
     header: TitleBar {
         title: "Recycle Bin"

@@ -33,7 +33,6 @@ QCoro::Task<std::optional<QString>> tryRestore(std::int64_t id) {
 
 RecycleBinScreenState::RecycleBinScreenState(QObject* parent) : ScreenState(parent) {
   new LiveReload(this, [this] { reload(); });
-  reload();
 }
 
 RecycleBinScreenState::Kind RecycleBinScreenState::kindOf(const Value& kind) {

@@ -33,6 +33,8 @@ class RecycleBinScreenState : public ScreenState {
   static Kind kindOf(const korvan::Value& kind);
   static QVariantMap rowOf(const korvan::Value& entry);
 
+  // The page is complete: the first load.
+  Q_INVOKABLE void start() { reload(); }
   Q_INVOKABLE void reload();
   Q_INVOKABLE void restore(int row);
   Q_INVOKABLE void deleteForever(int row);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/shell/shell.h"
 #include "core/shell/ui.h"
 #include "support/gui_driver.h"
 
@@ -61,7 +62,12 @@ inline void tap(AppWindow& app, const QString& name) {
 
 class ScreenDriver {
  public:
-  explicit ScreenDriver(AppWindow& app) : app_(app) {}
+  // Keeps every toast asked for from now on (the toast on screen may still
+  // show one of an earlier test).
+  explicit ScreenDriver(AppWindow& app) : app_(app) {
+    QObject::connect(&Shell::instance(), &Shell::toastRequested, &toasts_,
+                     [this](const QString& text) { toastsAsked_.append(text); });
+  }
 
   // Pushes page (a path under app/) and waits until the item named screen shows.
   QQuickItem* open(const QString& page, const QString& screen, const QVariantMap& properties = {}) {
@@ -91,12 +97,18 @@ class ScreenDriver {
     ASSERT_TRUE(waitFor([&] { return app_.find(QStringLiteral("yes")) == nullptr; }));
   }
 
-  QString toast() {
+  // The toasts asked for since this driver was made, in order.
+  QStringList toasts() const { return toastsAsked_; }
+  // Waits for the next toast, which must have that text.
+  bool toastShows(const QString& text) {
+    const qsizetype seen = seen_;
+    if (!waitFor([&] { return toastsAsked_.size() > seen; })) return false;
+    seen_ = seen + 1;
+    if (toastsAsked_.at(seen) != text) return false;
+    // It is on the screen, too.
     QQuickItem* shown = gui::all(app_.root(), QStringLiteral("toast")).front();
-    return shown->property("showing").toBool() ? shown->property("text").toString() : QString();
+    return waitFor([&] { return shown->property("showing").toBool() && shown->property("text").toString() == text; });
   }
-  // Waits for a toast with that text.
-  bool toastShows(const QString& text) { return waitFor([&] { return toast() == text; }); }
 
   // Every screen and dialog goes; the login screen is the only one.
   void backToLogin() {
@@ -108,6 +120,9 @@ class ScreenDriver {
  private:
   AppWindow& app_;
   std::optional<QCoro::Task<QVariant>> pending_;
+  QObject toasts_;  // the context of the toast connection, which ends with the driver
+  QStringList toastsAsked_;
+  qsizetype seen_ = 0;
 };
 
 }  // namespace gui

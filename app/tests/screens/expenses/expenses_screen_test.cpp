@@ -151,7 +151,7 @@ TEST_F(ExpensesScreen, AnAmountOfZeroOrLessOrNoNumberClosesTheDialogAndSavesNoth
     EXPECT_FALSE(dialogOpen()) << qPrintable(amount);
     QTest::qWait(100);
     EXPECT_TRUE(stored(Db::expenses).empty()) << qPrintable(amount);
-    EXPECT_EQ(screens.toast(), QString()) << "silently";
+    EXPECT_TRUE(screens.toasts().isEmpty()) << "silently";
   }
   // "Cancel" saves nothing either, whatever was typed.
   openDialogWith(QStringLiteral("addEntry"));
@@ -295,6 +295,18 @@ TEST_F(ExpensesScreen, ListsTheRangeNewestFirstWithCountAndSum) {
   ASSERT_TRUE(listShows({}));
   EXPECT_NE(waitFor(QStringLiteral("noEntries")), nullptr);
   EXPECT_EQ(text(QStringLiteral("entryTotal")), QStringLiteral("₹0.00"));
+}
+
+TEST_F(ExpensesScreen, ReloadsWhenRemoteChangesArriveWhileShown) {
+  open(true);
+  ASSERT_TRUE(listShows({}));
+  const std::int64_t arrived = save(Db::general, Map{{"date", "2026-03-05"}, {"amount", 60.0}, {"mode", "Cash"},
+                                                     {"note", ""}, {"item", "bags"}, {"vendor", ""}, {"gst", 0.0}});
+  QTest::qWait(50);
+  EXPECT_EQ(rowsShown(), std::vector<std::int64_t>{}) << "nothing reloads before the change counter moves";
+  Db::tick().bump();
+  EXPECT_TRUE(listShows({arrived}));
+  EXPECT_EQ(text(QStringLiteral("entryTotal")), QStringLiteral("₹60.00"));
 }
 
 TEST_F(ExpensesScreen, AnEntryRedatedOutOfTheRangeLeavesTheList) {
