@@ -8,7 +8,7 @@
 
 #include "core/db.h"
 #include "core/report.h"
-#include "korvan/memory_file_system.h"
+#include "korvan/testing/memory_file_system.h"
 #include "report_year.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/db_open_io.h"
 #include "db_fixture.h"
 #include "korvan/errors.h"
-#include "korvan/fault_file_system.h"
+#include "korvan/testing/fault_file_system.h"
 #include "show_value.h"
 
 namespace {

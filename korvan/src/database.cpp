@@ -2,8 +2,8 @@
 #include <QTimer>
 
 #include "database_impl.h"
-#include "korvan/cooperator.h"
-#include "korvan/database_exception.h"
+#include "cooperator.h"
+#include "database_exception.h"
 #include "korvan/errors.h"
 
 namespace korvan {

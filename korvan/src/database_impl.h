@@ -93,6 +93,8 @@ struct Database::Impl {
   QCoro::Task<> compact();
 };
 
+inline Database::Impl& implOf(const Database& database) { return database.impl(); }
+
 // Counts the code of an action as running while it lives, and restores the
 // count it found (the action's end may have cleared it meanwhile).
 class ActionScope {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <random>
 
-#include "korvan/value_order.h"
+#include "value_order.h"
 
 namespace korvan {
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "engine_test_support.h"
-#include "korvan/cooperator.h"
+#include "cooperator.h"
 #include "korvan/errors.h"
-#include "korvan/fault_file_system.h"
+#include "korvan/testing/fault_file_system.h"
 #include "korvan/store_ref.h"
 
 namespace korvan {
@@ -17,7 +17,7 @@ using namespace korvan::testing;
 using Lines = std::vector<std::string>;
 
 const StoreRef sales = intMapStore("sales");
-const StoreRef mainStore = mainStoreRef();
+const StoreRef mainStore("_main");
 const std::string kMeta = R"({"version":1,"korvan":1})";
 
 // A map of one member; a plain function, as braced lists of texts inside

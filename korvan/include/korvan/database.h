@@ -122,10 +122,13 @@ class Database : public std::enable_shared_from_this<Database> {
   const std::optional<std::string>& writeError() const;
   void onWriteErrorChanged(std::function<void(const std::optional<std::string>&)> handler);
 
+  // The engine's state, defined in its sources.
   struct Impl;
-  Impl& impl() const { return *impl_; }
 
  private:
+  // The engine's sources reach the state through implOf (database_impl.h).
+  friend Impl& implOf(const Database& database);
+  Impl& impl() const { return *impl_; }
   explicit Database(std::unique_ptr<Impl> impl);
   QCoro::Task<> runTransaction(std::function<QCoro::Task<>(Transaction&)> action);
 
