@@ -8,7 +8,7 @@
 
 #include "core/data/db.h"
 #include "core/report/report.h"
-#include "korvan/memory_file_system.h"
+#include "korvan/testing/memory_file_system.h"
 #include "support/report_year.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/data/db.h"
 #include "korvan/database.h"
 #include "korvan/json.h"
-#include "korvan/memory_file_system.h"
+#include "korvan/testing/memory_file_system.h"
 #include "korvan/store_ref.h"
 
 // A shop database on a disk in memory, with Db's statics set afresh for each
