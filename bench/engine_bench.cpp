@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 #include <simdjson.h>
@@ -38,6 +37,7 @@
 #include "korvan/json.h"
 #include "korvan/store_ref.h"
 #include "shop_data.h"
+#include "support/run_task.h"
 
 namespace {
 
@@ -66,26 +66,7 @@ double median(std::vector<double> values) {
 
 template <typename T>
 T run(QCoro::Task<T> task) {
-  QEventLoop loop;
-  bool done = false;
-  std::exception_ptr error;
-  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-  auto waiter = [&]() -> QCoro::Task<> {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        co_await task;
-      } else {
-        result.emplace(co_await task);
-      }
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  }();
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
+  return support::runTask(std::move(task));
 }
 
 void check(int code, sqlite3* db, const char* what) {

@@ -18,6 +18,7 @@
 #include "korvan/database.h"
 #include "korvan/json.h"
 #include "korvan/store_ref.h"
+#include "support/run_task.h"
 
 namespace {
 
@@ -102,13 +103,13 @@ TEST(Startup, TheBinIsPurgedBeforeTheFirstScreen) {
   ASSERT_TRUE(QDir().mkpath(appFolder()));
   // Kept open: App's own open of the same file gets this database.
   const std::shared_ptr<korvan::Database> database =
-      QCoro::waitFor(korvan::Database::open(dataFile().toStdString()));
-  QCoro::waitFor(putBinEntries(database));
+      support::runTask(korvan::Database::open(dataFile().toStdString()));
+  support::runTask(putBinEntries(database));
 
   gui::AppWindow app;
   ASSERT_TRUE(app.start());
   ASSERT_NE(app.waitForShown(QStringLiteral("loginScreen")), nullptr);
-  const korvan::List left = QCoro::waitFor(Db::binList());
+  const korvan::List left = support::runTask(Db::binList());
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0]["label"].asText(), "recent");
 }
