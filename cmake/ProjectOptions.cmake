@@ -6,8 +6,21 @@ if(ZARNIK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Warnings stop the build in scripts/test and CI (ZARNIK_WERROR=ON); a
+# packager's build on another compiler is not stopped by a warning new to it.
+option(ZARNIK_WERROR "Treat warnings as errors" OFF)
+
 function(zarnik_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ZARNIK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  # GCC 12 reports -Wrestrict falsely inside the standard library's
+  # std::string concatenation at -O3 (Release); that release alone is silenced.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(ZARNIK_SANITIZE)
     # With the sanitizers' instrumentation GCC 12 reports maybe-uninitialized
     # falsely inside Qt's and the standard library's inline code.
