@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 #include <simdjson.h>
@@ -36,12 +37,13 @@
 #include "korvan/database.h"
 #include "korvan/json.h"
 #include "korvan/store_ref.h"
+#include "korvan/testing/run_task.h"
 #include "shop_data.h"
-#include "support/run_task.h"
 
 namespace {
 
 using namespace korvan;
+using korvan::testing::run;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -62,11 +64,6 @@ double millisecondsSince(Clock::time_point start) {
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
-}
-
-template <typename T>
-T run(QCoro::Task<T> task) {
-  return support::runTask(std::move(task));
 }
 
 void check(int code, sqlite3* db, const char* what) {
@@ -470,7 +467,7 @@ int measure(const fs::path& dir, const std::string& nedbScript, const fs::path& 
   // 4. Compaction, from the records in memory.
   stall.start();
   start = Clock::now();
-  run(db->impl().compact());
+  run(implOf(*db).compact());
   const double compactMs = millisecondsSince(start);
   const double compactStallMs = stall.stop();
   const std::string compacted = slurp(journal);
@@ -546,7 +543,7 @@ int profileCompact(const fs::path& dir) {
   StallMeter stall;
   stall.start();
   const auto start = Clock::now();
-  run(db->impl().compact());
+  run(implOf(*db).compact());
   const double milliseconds = millisecondsSince(start);
   std::cout << "compaction: " << fixed(milliseconds, 1) << " ms, longest stall " << fixed(stall.stop()) << " ms\n";
   return 0;

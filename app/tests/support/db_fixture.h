@@ -10,9 +10,9 @@
 #include "core/data/db.h"
 #include "korvan/database.h"
 #include "korvan/json.h"
-#include "korvan/memory_file_system.h"
+#include "korvan/testing/memory_file_system.h"
 #include "korvan/store_ref.h"
-#include "support/run_task.h"
+#include "korvan/testing/run_task.h"
 
 // A shop database on a disk in memory, with Db's statics set afresh for each
 // test: not connected, no hooks, the defaults, a fixed clock and a user name.
@@ -31,7 +31,7 @@ class DbFixture : public ::testing::Test {
   // Runs a task to its end on a nested event loop; its result, or its error raised.
   template <typename T>
   static T run(QCoro::Task<T> task) {
-    return support::runTask(std::move(task));
+    return korvan::testing::run(std::move(task));
   }
 
   void open() {

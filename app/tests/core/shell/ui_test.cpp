@@ -8,7 +8,7 @@
 #include "core/shell/ui.h"
 #include "support/ui_hooks.h"
 #include "screens/components/date_range.h"
-#include "support/run_task.h"
+#include "korvan/testing/run_task.h"
 
 namespace {
 
@@ -160,11 +160,11 @@ TEST(ScreenFunctions, TestsReplaceThemAndMissingOnesDoNothing) {
   toast(nullptr, QStringLiteral("one"));
   toast(nullptr, QStringLiteral("two"));
   EXPECT_EQ(toasts, (QStringList{"one", "two"}));
-  EXPECT_FALSE(support::runTask(confirm(nullptr, QStringLiteral("Delete?"), QStringLiteral("Sure?"))));
-  EXPECT_FALSE(support::runTask(push(nullptr, QStringLiteral("screens/Nothing.qml"))).isValid());
+  EXPECT_FALSE(korvan::testing::run(confirm(nullptr, QStringLiteral("Delete?"), QStringLiteral("Sure?"))));
+  EXPECT_FALSE(korvan::testing::run(push(nullptr, QStringLiteral("screens/Nothing.qml"))).isValid());
 
   setUiHooks(onlyHook(&UiHooks::confirm, [](QObject*, QString title, QString) -> QCoro::Task<bool> { co_return title == "Yes please"; }));
-  EXPECT_TRUE(support::runTask(confirm(nullptr, QStringLiteral("Yes please"), QString())));
+  EXPECT_TRUE(korvan::testing::run(confirm(nullptr, QStringLiteral("Yes please"), QString())));
   setUiHooks(std::move(previous));
 }
 

@@ -16,7 +16,7 @@
 #include "support/gui_driver.h"
 #include "korvan/value.h"
 #include "screens/auth/lock_screen.h"
-#include "support/run_task.h"
+#include "korvan/testing/run_task.h"
 
 namespace {
 
@@ -30,12 +30,12 @@ gui::AppWindow* app = nullptr;
 
 void advance(int seconds) { fakeNow = fakeNow.addSecs(seconds); }
 
-Value loginFails() { return support::runTask(Db::meta.record(Value("loginFails")).get(*Db::db)); }
+Value loginFails() { return korvan::testing::run(Db::meta.record(Value("loginFails")).get(*Db::db)); }
 
 void saveSetting(std::string_view key, Value value) {
   Map patch;
   patch.set(key, std::move(value));
-  support::runTask(Db::saveSettings(Value(std::move(patch))));
+  korvan::testing::run(Db::saveSettings(Value(std::move(patch))));
 }
 void setAutoLock(Value minutes) { saveSetting("autoLock", std::move(minutes)); }
 
@@ -55,7 +55,7 @@ class LoginScreens : public ::testing::Test {
   // wrong passwords counted, "autoLock" at its default, no logo.
   void SetUp() override {
     Auth::currentUser = Value();
-    support::runTask(Db::meta.record(Value("loginFails")).del(*Db::db));
+    korvan::testing::run(Db::meta.record(Value("loginFails")).del(*Db::db));
     setAutoLock(Value());
     saveSetting("logo", Value());
     showFreshLoginScreen();
@@ -370,7 +370,7 @@ TEST_F(LoginScreens, Screenshots) {
   QTest::qWait(300);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("login")));
 
-  support::runTask(Db::meta.record(Value("loginFails")).del(*Db::db));
+  korvan::testing::run(Db::meta.record(Value("loginFails")).del(*Db::db));
   logInAsOwner();
   setAutoLock(Value(1));
   awayFor(60);
