@@ -260,6 +260,8 @@ TEST_F(LoginScreens, NeverTwoLockScreensAndTheFirstPauseCounts) {
   hideWindow();
   advance(40);
   app->window().showMinimized();
+  // The desktop's state changes arrive as events: each one seen before the clock moves on.
+  ASSERT_TRUE(gui::waitFor([] { return app->window().visibility() == QWindow::Minimized; }));
   advance(20);
   showWindow();
   app->window().showNormal();
