@@ -9,6 +9,7 @@
 #include "support/ui_hooks.h"
 #include "screens/components/date_picker.h"
 #include "screens/components/date_range.h"
+#include "korvan/testing/run_task.h"
 
 namespace {
 
@@ -62,11 +63,12 @@ TEST(DateText, ReadsTimeStampsAndLeavesOtherTextAlone) {
   EXPECT_EQ(dateText(QString()), QString());
 }
 
+// CTest runs this program with TZ=Asia/Kolkata (UTC+05:30, no daylight saving).
 TEST(DateText, StampWithAnOffsetIsShownInLocalTime) {
-  const QDateTime utc(QDate(2026, 3, 5), QTime(8, 37), Qt::UTC);
-  const QString expected = QLocale(QLocale::English, QLocale::UnitedStates)
-                               .toString(utc.toLocalTime(), QStringLiteral("dd MMM yyyy, hh:mm AP"));
-  EXPECT_EQ(dateText(QStringLiteral("2026-03-05T08:37:00Z")), expected);
+  ASSERT_EQ(QTimeZone::systemTimeZoneId(), QByteArray("Asia/Kolkata"));
+  EXPECT_EQ(dateText(QStringLiteral("2026-03-05T08:37:00Z")), QStringLiteral("05 Mar 2026, 02:07 PM"));
+  EXPECT_EQ(dateText(QStringLiteral("2026-03-05T20:00:00+00:00")), QStringLiteral("06 Mar 2026, 01:30 AM"));
+  EXPECT_EQ(dateText(QStringLiteral("2026-03-05T08:37:00+05:30")), QStringLiteral("05 Mar 2026, 08:37 AM"));
 }
 
 struct NumCase {
@@ -232,11 +234,11 @@ TEST(ScreenFunctions, TestsReplaceThemAndMissingOnesDoNothing) {
   toast(nullptr, QStringLiteral("one"));
   toast(nullptr, QStringLiteral("two"));
   EXPECT_EQ(toasts, (QStringList{"one", "two"}));
-  EXPECT_FALSE(QCoro::waitFor(confirm(nullptr, QStringLiteral("Delete?"), QStringLiteral("Sure?"))));
-  EXPECT_FALSE(QCoro::waitFor(push(nullptr, QStringLiteral("screens/Nothing.qml"))).isValid());
+  EXPECT_FALSE(korvan::testing::run(confirm(nullptr, QStringLiteral("Delete?"), QStringLiteral("Sure?"))));
+  EXPECT_FALSE(korvan::testing::run(push(nullptr, QStringLiteral("screens/Nothing.qml"))).isValid());
 
   setUiHooks(onlyHook(&UiHooks::confirm, [](QObject*, QString title, QString) -> QCoro::Task<bool> { co_return title == "Yes please"; }));
-  EXPECT_TRUE(QCoro::waitFor(confirm(nullptr, QStringLiteral("Yes please"), QString())));
+  EXPECT_TRUE(korvan::testing::run(confirm(nullptr, QStringLiteral("Yes please"), QString())));
   setUiHooks(std::move(previous));
 }
 
