@@ -13,8 +13,8 @@
 #include "core/data/db.h"
 #include "core/platform/clock.h"
 #include "core/shell/ui.h"
+#include "korvan/testing/run_task.h"
 #include "korvan/value.h"
-#include "support/db_fixture.h"
 #include "support/gui_driver.h"
 
 namespace {
@@ -27,7 +27,7 @@ const QDateTime benchNow(QDate(2026, 12, 31), QTime(18, 0));
 constexpr int kRuns = 5;
 
 void clear(const korvan::StoreRef& store) {
-  DbFixture::run(Db::db->transaction([store](korvan::Transaction& txn) -> QCoro::Task<int> {
+  korvan::testing::run(Db::db->transaction([store](korvan::Transaction& txn) -> QCoro::Task<int> {
     for (const Value& record : co_await Db::all(store)) co_await store.record(record["id"]).del(txn);
     co_return 0;
   }));
@@ -37,7 +37,7 @@ void clear(const korvan::StoreRef& store) {
 void storeExpenses(int count) {
   const char* categories[] = {"Rent", "Electricity", "Salary", "Tea & Snacks", "Transport", "Repair"};
   const char* modes[] = {"Cash", "UPI", "Card", "Bank"};
-  DbFixture::run(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<int> {
+  korvan::testing::run(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<int> {
     for (int i = 0; i < count; ++i) {
       const QDate day = QDate(2026, 1, 1).addDays(i * 365 / count);
       Value entry = Map{{"date", Db::dayKey(day)}, {"amount", 50.0 + (i % 97) * 12.5}, {"mode", modes[i % 4]},
@@ -50,7 +50,7 @@ void storeExpenses(int count) {
 }
 
 void storeBin(int count) {
-  DbFixture::run(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<int> {
+  korvan::testing::run(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<int> {
     for (int i = 0; i < count; ++i) {
       const Value record = Map{{"date", "2026-12-01"}, {"amount", 100.0 + i}, {"category", "Rent"}};
       List items;
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   report("recycle bin, empty", [&] { return openAndDraw(app, bin, "recycleBinScreen", "binList", 0); });
 
   storeExpenses(3000);
-  const int december = static_cast<int>(DbFixture::run(Db::all(Db::expenses, Db::dateRange(
+  const int december = static_cast<int>(korvan::testing::run(Db::all(Db::expenses, Db::dateRange(
       QDateTime(QDate(2026, 12, 1), QTime(0, 0)), benchNow))).size());
   report("expenses, 3,000 a year, this month", [&] { return openAndDraw(app, expenses, "expensesScreen", "entryList", december); });
   report("expenses, 3,000 a year, whole year", [&] { return yearDrawn(app, 3000); });

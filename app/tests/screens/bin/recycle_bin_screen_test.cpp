@@ -9,9 +9,9 @@
 
 #include "core/auth/auth.h"
 #include "core/data/db.h"
+#include "korvan/testing/run_task.h"
 #include "korvan/value.h"
 #include "screens/bin/recycle_bin_screen.h"
-#include "support/db_fixture.h"
 #include "support/gui_app_main.h"
 #include "support/gui_screens.h"
 
@@ -26,11 +26,7 @@ const QDateTime fakeNow(QDate(2026, 3, 5), QTime(10, 0));
 
 const QString binPage = QStringLiteral("screens/bin/RecycleBinScreen.qml");
 
-template <typename T>
-T run(QCoro::Task<T> task) {
-  return DbFixture::run(std::move(task));
-}
-void run(QCoro::Task<> task) { DbFixture::run(std::move(task)); }
+using korvan::testing::run;
 
 void clear(const korvan::StoreRef& store) {
   for (const Value& record : run(Db::all(store))) run(store.record(record["id"]).del(*Db::db));

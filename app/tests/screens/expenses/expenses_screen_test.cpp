@@ -9,9 +9,9 @@
 
 #include "core/auth/auth.h"
 #include "core/data/db.h"
-#include "support/db_fixture.h"
 #include "support/gui_app_main.h"
 #include "support/gui_screens.h"
+#include "korvan/testing/run_task.h"
 #include "korvan/value.h"
 
 namespace {
@@ -32,13 +32,13 @@ std::vector<std::string> keysOf(const Value& record) {
   return keys;
 }
 
-korvan::List stored(const korvan::StoreRef& store) { return DbFixture::run(Db::all(store)); }
+korvan::List stored(const korvan::StoreRef& store) { return korvan::testing::run(Db::all(store)); }
 
 void clear(const korvan::StoreRef& store) {
-  for (const Value& record : stored(store)) DbFixture::run(store.record(record["id"]).del(*Db::db));
+  for (const Value& record : stored(store)) korvan::testing::run(store.record(record["id"]).del(*Db::db));
 }
 
-std::int64_t save(const korvan::StoreRef& store, Value record) { return DbFixture::run(Db::save(store, std::move(record))); }
+std::int64_t save(const korvan::StoreRef& store, Value record) { return korvan::testing::run(Db::save(store, std::move(record))); }
 
 Value user(std::string_view username) { return Map{{"id", 7}, {"username", username}, {"role", "staff"}}; }
 
@@ -47,7 +47,7 @@ class ExpensesScreen : public ::testing::Test {
   void SetUp() override {
     clear(Db::expenses);
     clear(Db::general);
-    DbFixture::run(Db::deleteFromBin());
+    korvan::testing::run(Db::deleteFromBin());
     Auth::currentUser = user("asha");
   }
   void TearDown() override { screens.backToLogin(); }
@@ -202,7 +202,7 @@ TEST_F(ExpensesScreen, AnEditByAnotherUserKeepsIdAndCreatorAndReplacesEverything
   openRow(unsigned_);
   EXPECT_EQ(fieldText(QStringLiteral("entryAmount")), QStringLiteral("5.0")) << "a whole real keeps its .0";
   click(QStringLiteral("entrySave"));
-  ASSERT_TRUE(gui::waitFor([&] { return DbFixture::run(Db::get(Db::expenses, unsigned_))["createdBy"].textOr("") == "ravi"; }));
+  ASSERT_TRUE(gui::waitFor([&] { return korvan::testing::run(Db::get(Db::expenses, unsigned_))["createdBy"].textOr("") == "ravi"; }));
 }
 
 TEST_F(ExpensesScreen, ACategoryOffTheListShowsOtherAndStaysUnlessAnotherIsChosen) {
@@ -219,8 +219,8 @@ TEST_F(ExpensesScreen, ACategoryOffTheListShowsOtherAndStaysUnlessAnotherIsChose
   QMetaObject::invokeMethod(categories, "activated", Q_ARG(int, 7));
   type(QStringLiteral("entryNote"), QStringLiteral("temple"));
   click(QStringLiteral("entrySave"));
-  ASSERT_TRUE(gui::waitFor([&] { return DbFixture::run(Db::get(Db::expenses, id))["note"].textOr("") == "temple"; }));
-  EXPECT_EQ(DbFixture::run(Db::get(Db::expenses, id))["category"].textOr(""), "Donation");
+  ASSERT_TRUE(gui::waitFor([&] { return korvan::testing::run(Db::get(Db::expenses, id))["note"].textOr("") == "temple"; }));
+  EXPECT_EQ(korvan::testing::run(Db::get(Db::expenses, id))["category"].textOr(""), "Donation");
 
   ASSERT_TRUE(gui::waitFor([&] { return rowsShown() == std::vector<std::int64_t>{id}; }));
   openRow(id);
@@ -229,7 +229,7 @@ TEST_F(ExpensesScreen, ACategoryOffTheListShowsOtherAndStaysUnlessAnotherIsChose
   QMetaObject::invokeMethod(categories, "activated", Q_ARG(int, 3));
   click(QStringLiteral("entrySave"));
   ASSERT_TRUE(gui::waitFor(
-      [&] { return DbFixture::run(Db::get(Db::expenses, id))["category"].textOr("") == "Tea & Snacks"; }));
+      [&] { return korvan::testing::run(Db::get(Db::expenses, id))["category"].textOr("") == "Tea & Snacks"; }));
 }
 
 TEST_F(ExpensesScreen, AGeneralPurchaseWithoutGstStoresZeroAndTrimsItsTexts) {
@@ -320,7 +320,7 @@ TEST_F(ExpensesScreen, AnEntryRedatedOutOfTheRangeLeavesTheList) {
   EXPECT_EQ(dateShown(), QStringLiteral("20 Feb 2026"));
   click(QStringLiteral("entrySave"));
   ASSERT_TRUE(listShows({}));
-  EXPECT_EQ(DbFixture::run(Db::get(Db::expenses, id))["date"].textOr(""), "2026-02-20");
+  EXPECT_EQ(korvan::testing::run(Db::get(Db::expenses, id))["date"].textOr(""), "2026-02-20");
 }
 
 TEST_F(ExpensesScreen, ALongPressMovesTheEntryToTheBinFromWhereItComesBack) {
@@ -340,9 +340,9 @@ TEST_F(ExpensesScreen, ALongPressMovesTheEntryToTheBinFromWhereItComesBack) {
   EXPECT_FALSE(dialogOpen()) << "a long press is no tap";
   screens.answer(true);
   ASSERT_TRUE(listShows({}));
-  EXPECT_TRUE(DbFixture::run(Db::get(Db::expenses, id)).isNull());
+  EXPECT_TRUE(korvan::testing::run(Db::get(Db::expenses, id)).isNull());
 
-  const korvan::List bin = DbFixture::run(Db::binList());
+  const korvan::List bin = korvan::testing::run(Db::binList());
   ASSERT_EQ(bin.size(), 1u);
   const std::int64_t binId = bin.front()["id"].asInt();
   screens.open(QStringLiteral("screens/bin/RecycleBinScreen.qml"), QStringLiteral("recycleBinScreen"));
@@ -350,7 +350,7 @@ TEST_F(ExpensesScreen, ALongPressMovesTheEntryToTheBinFromWhereItComesBack) {
   ASSERT_TRUE(screens.question());
   screens.answer(true);
   EXPECT_TRUE(screens.toastShows(QStringLiteral("Restored")));
-  const Value back = DbFixture::run(Db::get(Db::expenses, id));
+  const Value back = korvan::testing::run(Db::get(Db::expenses, id));
   EXPECT_EQ(back["note"].textOr(""), "tea");
   EXPECT_EQ(back["category"].textOr(""), "Tea & Snacks");
   ASSERT_TRUE(gui::waitFor([&] { return find(QStringLiteral("binEmpty")) != nullptr; }));
