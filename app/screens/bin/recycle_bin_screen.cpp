@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/data/db.h"
+#include "core/formats/value_text.h"
 #include "core/data/live_reload.h"
 #include "core/platform/detached.h"
 #include "core/shell/ui.h"
@@ -12,10 +13,6 @@ using korvan::List;
 using korvan::Value;
 
 namespace {
-
-QString textOf(const Value& value) {
-  return value.isText() ? QString::fromStdString(std::string(value.asText())) : QString();
-}
 
 QString quoted(const QString& text) { return QStringLiteral("\"") + text + QStringLiteral("\""); }
 

@@ -2,6 +2,7 @@
 
 #include "core/auth/auth.h"
 #include "core/data/db.h"
+#include "core/formats/value_text.h"
 #include "core/formats/plain_number.h"
 #include "core/platform/clock.h"
 #include "core/shell/ui.h"
@@ -10,10 +11,6 @@ using korvan::Map;
 using korvan::Value;
 
 namespace {
-
-QString textOf(const Value& value) {
-  return value.isText() ? QString::fromStdString(std::string(value.asText())) : QString();
-}
 
 // A stored day key read strictly: exactly "YYYY-MM-DD" of a real day.
 QDate dayOfKey(const Value& value) {

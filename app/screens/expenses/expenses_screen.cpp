@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "core/data/db.h"
+#include "core/formats/value_text.h"
 #include "core/data/live_reload.h"
 #include "core/data/numbers.h"
 #include "core/platform/clock.h"
@@ -13,10 +14,6 @@ using korvan::List;
 using korvan::Value;
 
 namespace {
-
-QString textOf(const Value& value) {
-  return value.isText() ? QString::fromStdString(std::string(value.asText())) : QString();
-}
 
 double amountOf(const Value& entry) { return finiteNumber(entry["amount"]).value_or(0); }
 

@@ -328,16 +328,27 @@ TEST_F(ExpensesScreen, ALongPressMovesTheEntryToTheBinFromWhereItComesBack) {
                                                  {"note", "tea"}, {"category", "Tea & Snacks"}, {"createdBy", "asha"}});
   open();
   ASSERT_TRUE(listShows({id}));
-  QQuickItem* row = waitFor(QStringLiteral("entryRow_%1").arg(id));
-  const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
-  QTest::mousePress(&app->window(), Qt::LeftButton, Qt::NoModifier, centre);
-  QTest::qWait(1200);  // past the press-and-hold time
-  QTest::mouseRelease(&app->window(), Qt::LeftButton, Qt::NoModifier, centre);
-  const std::optional<gui::Question> asked = screens.question();
+  const auto longPress = [&] {
+    QQuickItem* row = waitFor(QStringLiteral("entryRow_%1").arg(id));
+    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    QTest::mousePress(&app->window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::qWait(1200);  // past the press-and-hold time
+    QTest::mouseRelease(&app->window(), Qt::LeftButton, Qt::NoModifier, centre);
+  };
+  longPress();
+  std::optional<gui::Question> asked = screens.question();
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->title, QStringLiteral("Delete?"));
   EXPECT_EQ(asked->message, QStringLiteral("Delete this entry?"));
   EXPECT_FALSE(dialogOpen()) << "a long press is no tap";
+  screens.answer(false);
+  QTest::qWait(100);
+  EXPECT_FALSE(korvan::testing::run(Db::get(Db::expenses, id)).isNull()) << "No keeps the entry";
+  EXPECT_EQ(rowsShown(), std::vector<std::int64_t>{id});
+
+  longPress();
+  asked = screens.question();
+  ASSERT_TRUE(asked);
   screens.answer(true);
   ASSERT_TRUE(listShows({}));
   EXPECT_TRUE(korvan::testing::run(Db::get(Db::expenses, id)).isNull());
