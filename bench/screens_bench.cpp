@@ -1,7 +1,8 @@
 // Time from opening a list screen to the first frame that shows its rows:
 // the expenses screen over a year of 3,000 expenses and the recycle bin with
 // 1,000 entries, each beside the same screen over an empty store, in one run.
-// Goal: within 300 ms each. Run under a display (xvfb-run) for real frames.
+// Goal: within 300 ms each. The data layer's read alone is timed beside each.
+// Run under a display (xvfb-run) for real frames.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -120,6 +121,16 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The data layer's share alone: the read the screen's load makes.
+template <typename Read>
+double readTime(Read read) {
+  QElapsedTimer timer;
+  timer.start();
+  const std::size_t count = korvan::testing::run(read()).size();
+  const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  return count > 0 ? milliseconds : -1;
+}
+
 template <typename Measure>
 void report(const char* what, Measure measure) {
   std::vector<double> times;
@@ -154,7 +165,15 @@ int main(int argc, char** argv) {
       QDateTime(QDate(2026, 12, 1), QTime(0, 0)), benchNow))).size());
   report("expenses, 3,000 a year, this month", [&] { return openAndDraw(app, expenses, "expensesScreen", "entryList", december); });
   report("expenses, 3,000 a year, whole year", [&] { return yearDrawn(app, 3000); });
+  report("  of which Db::all of the year, newest first", [] {
+    return readTime([] {
+      std::vector<korvan::SortOrder> newestFirst{korvan::SortOrder("date", false)};
+      return Db::all(Db::expenses, Db::dateRange(QDateTime(QDate(2026, 1, 1), QTime(0, 0)), benchNow),
+                     std::move(newestFirst));
+    });
+  });
   storeBin(1000);
   report("recycle bin, 1,000 entries", [&] { return openAndDraw(app, bin, "recycleBinScreen", "binList", 1000); });
+  report("  of which Db::binList", [] { return readTime([] { return Db::binList(); }); });
   return 0;
 }
