@@ -43,6 +43,7 @@ Page {
 
     Flickable {
         id: scroller
+        objectName: "ewayContent"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight + 40

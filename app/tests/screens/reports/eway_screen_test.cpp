@@ -323,9 +323,11 @@ TEST_F(EwayScreen, Screenshots) {
   type(QStringLiteral("vehicleNo"), QStringLiteral("AB12"));
   press(item("saveJsonButton"));
   ASSERT_TRUE(gui::waitFor([&] { return !problemLines().isEmpty(); }));
+  QQuickItem* scroller = item("ewayContent");
+  ASSERT_NE(scroller, nullptr);
+  scroller->setProperty("contentY", 0);
   QTest::qWait(400);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("eway_top")));
-  auto* scroller = qobject_cast<QQuickItem*>(item("problem")->parentItem()->parentItem());
   scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
   QTest::qWait(300);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("eway_problems")));
