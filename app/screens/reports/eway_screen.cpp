@@ -204,7 +204,12 @@ void EwayScreenState::save(bool excel) {
   if (busy()) return;
   const Value form = formMap();
   problems_.clear();
-  for (const std::string& problem : Eway::check(Db::settings, sale_, form)) problems_.push_back(text(problem));
+  try {
+    for (const std::string& problem : Eway::check(Db::settings, sale_, form)) problems_.push_back(text(problem));
+  } catch (const std::exception& error) {
+    toast(QString::fromUtf8(error.what()));
+    return;
+  }
   notify();
   if (!problems_.isEmpty()) {
     toast(problemsToast(problems_.size()));
