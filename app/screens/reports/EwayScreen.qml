@@ -167,7 +167,28 @@ Page {
             FormField { key: "transporterName"; label: "Transporter name" }
             FormField { key: "transporterId"; label: "Transporter ID (their GSTIN, if sent by transporter)" }
             FormField { key: "transDocNo"; label: eway.transDocNoLabel }
-            FormField { id: docDate; key: "transDocDate"; label: "Transport document date (dd/mm/yyyy)" }
+            Item {
+                width: parent.width
+                height: docDate.height
+                FormField {
+                    id: docDate
+                    key: "transDocDate"
+                    label: "Transport document date (dd/mm/yyyy)"
+                    width: parent.width - pickDate.width - 8
+                }
+                ToolButton {
+                    id: pickDate
+                    objectName: "pickDateButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: docDate.verticalCenter
+                    width: 48
+                    height: 48
+                    contentItem: Icon { name: "event"; color: Theme.primary; size: 24 }
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Pick date"
+                    onClicked: datePicker.openWith(eway.lastPickable, eway.firstPickable, eway.lastPickable)
+                }
+            }
 
             Item { width: 1; height: 6 }
             Repeater {
@@ -211,6 +232,15 @@ Page {
                     verticalAlignment: Text.AlignVCenter
                 }
             }
+        }
+    }
+
+    DatePicker {
+        id: datePicker
+        objectName: "transDocDatePicker"
+        onPicked: (day) => {
+            eway.pickDate(day)
+            docDate.text = eway.texts.transDocDate
         }
     }
 

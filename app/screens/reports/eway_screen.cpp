@@ -164,9 +164,11 @@ QString EwayScreenState::transDocNoLabel() const {
                 : QStringLiteral("Transport document number (RR / airway bill / bill of lading)");
 }
 
-QDate EwayScreenState::firstPickable() const { return QDate(Clock::today().year() - 1, 1, 1); }
+QString EwayScreenState::firstPickable() const {
+  return QString::fromStdString(Db::dayKey(QDate(Clock::today().year() - 1, 1, 1)));
+}
 
-QDate EwayScreenState::lastPickable() const { return Clock::today(); }
+QString EwayScreenState::lastPickable() const { return QString::fromStdString(Db::dayKey(Clock::today())); }
 
 void EwayScreenState::setText(const QString& key, const QString& text) {
   if (!textKeys().contains(key) || texts_.value(key).toString() == text) return;
@@ -187,9 +189,10 @@ void EwayScreenState::chooseMode(int mode) {
   notify();
 }
 
-void EwayScreenState::pickDate(const QDate& day) {
-  if (!day.isValid()) return;
-  setText(QStringLiteral("transDocDate"), text(Eway::portalDate(Db::dayKey(day))));
+void EwayScreenState::pickDate(const QString& dayKey) {
+  const QString date = text(Eway::portalDate(dayKey.toStdString()));
+  if (date.isEmpty()) return;
+  setText(QStringLiteral("transDocDate"), date);
 }
 
 Value EwayScreenState::formMap() const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -38,9 +37,10 @@ class EwayScreenState : public ScreenState {
   Q_PROPERTY(QString transDocNoLabel READ transDocNoLabel NOTIFY changed)
   // The messages of the last save attempt.
   Q_PROPERTY(QStringList problems READ problems NOTIFY changed)
-  // The date picker's limits: 1 January of last year to today.
-  Q_PROPERTY(QDate firstPickable READ firstPickable CONSTANT)
-  Q_PROPERTY(QDate lastPickable READ lastPickable CONSTANT)
+  // The date picker's limits as day keys: 1 January of last year to today
+  // (the day it opens on).
+  Q_PROPERTY(QString firstPickable READ firstPickable CONSTANT)
+  Q_PROPERTY(QString lastPickable READ lastPickable CONSTANT)
 
  public:
   using ScreenState::ScreenState;
@@ -63,14 +63,14 @@ class EwayScreenState : public ScreenState {
   bool road() const { return mode_ == 1; }
   QString transDocNoLabel() const;
   QStringList problems() const { return problems_; }
-  QDate firstPickable() const;
-  QDate lastPickable() const;
+  QString firstPickable() const;
+  QString lastPickable() const;
 
   Q_INVOKABLE void setText(const QString& key, const QString& text);
   Q_INVOKABLE void chooseState(int index);
   Q_INVOKABLE void chooseMode(int mode);
-  // A day picked for the transport document date: the field gets it as dd/mm/yyyy.
-  Q_INVOKABLE void pickDate(const QDate& day);
+  // A day key picked for the transport document date: the field gets it as dd/mm/yyyy.
+  Q_INVOKABLE void pickDate(const QString& dayKey);
   // Checks, stores the form in the bill, then saves the workbook (true) or the JSON file.
   Q_INVOKABLE void save(bool excel);
   Q_INVOKABLE void back() { close(result_); }

@@ -8,7 +8,7 @@
 #include "core/data/live_reload.h"
 #include "core/platform/clock.h"
 #include "core/platform/files.h"
-#include "core/report/report_values.h"
+#include "core/formats/plain_number.h"
 #include "core/shell/ui.h"
 #include "core/tax/gst.h"
 
@@ -77,7 +77,7 @@ QVariantList topItemRows(const Report& report) {
   for (const auto& [name, quantity] : report.topItems()) {
     rows.push_back(QVariantMap{{QStringLiteral("rank"), QStringLiteral("%1.").arg(++rank)},
                                {QStringLiteral("name"), text(name)},
-                               {QStringLiteral("quantity"), text(report_values::textForm(quantity)) + QStringLiteral(" pcs")}});
+                               {QStringLiteral("quantity"), plainNumber(quantity) + QStringLiteral(" pcs")}});
   }
   return rows;
 }

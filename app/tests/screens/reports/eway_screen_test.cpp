@@ -301,6 +301,41 @@ TEST_F(EwayScreen, RailHidesTheVehicleButKeepsItsText) {
   EXPECT_EQ(problemLines(), QStringList{QStringLiteral("•  Vehicle number looks wrong (example GJ05AB1234)")});
 }
 
+TEST_F(EwayScreen, PickDateWritesTheDayAsThePortalWantsIt) {
+  openFor(storedSale(60000));
+  type(QStringLiteral("transDocDate"), QStringLiteral("1/1/26"));
+  const auto day = [](const char* key) { return gui::find(app->root(), QStringLiteral("day_") + QLatin1String(key)); };
+  // Closed once its items have left the overlay (the fade-out is over).
+  const auto pickerGone = [] { return gui::all(app->root(), QStringLiteral("dayOk")).empty(); };
+  const auto openPicker = [&] {
+    press(item("pickDateButton"));
+    return gui::waitFor([&] { return day("2026-12-20") != nullptr && app->find(QStringLiteral("dayOk")) != nullptr; });
+  };
+  ASSERT_TRUE(openPicker());
+  EXPECT_TRUE(day("2026-12-20")->property("color").value<QColor>() == theme().primary) << "opens on today";
+  // Nothing after today.
+  app->click(day("2026-12-21"));
+  app->click(app->find(QStringLiteral("dayOk")));
+  ASSERT_TRUE(gui::waitFor(pickerGone));
+  EXPECT_EQ(fieldText(QStringLiteral("transDocDate")), QStringLiteral("20/12/2026"));
+
+  ASSERT_TRUE(openPicker());
+  app->click(day("2026-12-18"));
+  app->click(app->find(QStringLiteral("dayCancel")));
+  ASSERT_TRUE(gui::waitFor(pickerGone));
+  EXPECT_EQ(fieldText(QStringLiteral("transDocDate")), QStringLiteral("20/12/2026")) << "a dismissed picker changes nothing";
+
+  ASSERT_TRUE(openPicker());
+  app->click(day("2026-12-18"));
+  app->click(app->find(QStringLiteral("dayOk")));
+  ASSERT_TRUE(gui::waitFor([&] { return fieldText(QStringLiteral("transDocDate")) == QStringLiteral("18/12/2026"); }));
+  EXPECT_EQ(state->texts().value(QStringLiteral("transDocDate")).toString(), QStringLiteral("18/12/2026"));
+  EXPECT_TRUE(gui::waitFor(pickerGone));
+  // 1 January of last year is the first day offered.
+  EXPECT_EQ(state->firstPickable(), QStringLiteral("2025-01-01"));
+  EXPECT_EQ(state->lastPickable(), QStringLiteral("2026-12-20"));
+}
+
 TEST_F(EwayScreen, ABillDeletedBeforeTheSaveStaysDeleted) {
   const Value sale = storedSale(60000);
   openFor(sale);
