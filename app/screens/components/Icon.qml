@@ -16,6 +16,7 @@ Item {
         "hanger": "M10 6a2 2 0 1 1 2 2v1.5 M12 9.5l-8.6 6.3a1.2 1.2 0 0 0 .7 2.2h15.8a1.2 1.2 0 0 0 .7-2.2z",
         "chevron_left": "M15 5l-7 7 7 7",
         "chevron_right": "M9 5l7 7-7 7",
+        "expand_more": "M6 9l6 6 6-6",
         "storefront": "M5 4h14l2.5 5h-19z M4 9v11h16V9 M10 20v-6h4v6",
         "lock": "M6 11h12v10H6z M8.5 11V7.5a3.5 3.5 0 0 1 7 0V11 M12 15v2.5",
         "error": "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M12 7.5v6 M12 16.5v.5",

@@ -117,6 +117,15 @@ Page {
                 currentIndex: eway.stateIndex
                 displayText: currentIndex < 0 ? "" : currentText
                 onActivated: (index) => eway.chooseState(index)
+                // A line icon: the style's arrow picture is never freed at
+                // exit, which the leak checker reports.
+                indicator: Icon {
+                    x: stateBox.width - width - 12
+                    y: (stateBox.height - height) / 2
+                    name: "expand_more"
+                    size: 20
+                    color: Theme.muted
+                }
             }
 
             Heading { text: "Transport" }

@@ -366,6 +366,11 @@ TEST_F(EwayScreen, Screenshots) {
   scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
   QTest::qWait(300);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("eway_problems")));
+  press(item("pickDateButton"));
+  QTest::qWait(500);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("eway_date_picker")));
+  app->click(app->find(QStringLiteral("dayCancel")));
+  EXPECT_TRUE(gui::waitFor([] { return gui::all(app->root(), QStringLiteral("dayOk")).empty(); }));
 }
 
 }  // namespace
