@@ -90,6 +90,37 @@ std::optional<QString> writeFileReplacing(const QString& path, const QByteArray&
   return std::nullopt;
 }
 
+std::optional<QString> writeFileVia(const QString& path, const QString& temporaryPath, const QByteArray& bytes) {
+  const QFileInfo target(path);
+  const QByteArray folder = QFile::encodeName(target.absolutePath());
+  const QByteArray temporary = QFile::encodeName(QFileInfo(temporaryPath).absoluteFilePath());
+  const int descriptor = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor < 0) return systemError(QStringLiteral("Cannot write"), temporaryPath);
+  const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+  const bool closed = ::close(descriptor) == 0;
+  if (!written || !closed) return systemError(QStringLiteral("Cannot write"), temporaryPath);
+  if (::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    return systemError(QStringLiteral("Cannot replace"), path);
+  }
+  syncFolder(folder);
+  return std::nullopt;
+}
+
+std::optional<QString> moveToFreeName(const QString& from, const QString& to) {
+  const QFileInfo wanted(to);
+  QString target = to;
+  for (int n = 2; QFileInfo::exists(target); ++n) {
+    const QString suffix = wanted.suffix().isEmpty() ? QString() : QStringLiteral(".") + wanted.suffix();
+    target = wanted.path() + QStringLiteral("/") + wanted.completeBaseName() + QStringLiteral("-%1").arg(n) + suffix;
+  }
+  // link + unlink: a file that appears at the name meanwhile is never replaced.
+  if (::link(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) != 0) return std::nullopt;
+  ::unlink(QFile::encodeName(from).constData());
+  syncFolder(QFile::encodeName(wanted.absolutePath()));
+  syncFolder(QFile::encodeName(QFileInfo(from).absolutePath()));
+  return target;
+}
+
 QCoro::Task<void> saveBytes(QObject* context, QString name, QByteArray bytes, QString type) {
   const QPointer<QObject> screen(context);
   auto tell = [&screen](const QString& text) {
