@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <stdexcept>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -121,27 +122,47 @@ std::optional<QString> moveToFreeName(const QString& from, const QString& to) {
   return target;
 }
 
-QCoro::Task<void> saveBytes(QObject* context, QString name, QByteArray bytes, QString type) {
-  const QPointer<QObject> screen(context);
-  auto tell = [&screen](const QString& text) {
-    if (screen) toast(screen.data(), text);
-  };
+QCoro::Task<std::optional<QString>> askSavePath(QString name, QString type) {
   bridge::Messenger* messenger = Host::messenger();
-  if (!messenger) {
-    tell(QStringLiteral("Could not save the file: the host program is not connected"));
-    co_return;
-  }
+  if (!messenger) throw std::runtime_error("the host program is not connected");
   QCborMap args;
   args.insert(QStringLiteral("name"), name);
   args.insert(QStringLiteral("type"), type);
   const bridge::Reply reply =
       co_await messenger->request(QString::fromLatin1(bridge::channels::kFileDialogs), QStringLiteral("save"), args);
-  if (!reply.ok()) {
-    tell(QStringLiteral("Could not save the file: ") + reply.error().message);
+  if (!reply.ok()) throw std::runtime_error(reply.error().message.toStdString());
+  if (reply.result().isNull()) co_return std::nullopt;
+  co_return reply.result().toString();
+}
+
+QCoro::Task<std::optional<QByteArray>> openFileBytes(QString kind) {
+  bridge::Messenger* messenger = Host::messenger();
+  if (!messenger) throw std::runtime_error("the host program is not connected");
+  QCborMap args;
+  args.insert(QStringLiteral("kind"), kind);
+  const bridge::Reply reply =
+      co_await messenger->request(QString::fromLatin1(bridge::channels::kFileDialogs), QStringLiteral("open"), args);
+  if (!reply.ok()) throw std::runtime_error(reply.error().message.toStdString());
+  if (reply.result().isNull()) co_return std::nullopt;
+  QFile file(reply.result().toMap().value(QStringLiteral("path")).toString());
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+  co_return file.readAll();
+}
+
+QCoro::Task<void> saveBytes(QObject* context, QString name, QByteArray bytes, QString type) {
+  const QPointer<QObject> screen(context);
+  auto tell = [&screen](const QString& text) {
+    if (screen) toast(screen.data(), text);
+  };
+  std::optional<QString> path;
+  try {
+    path = co_await askSavePath(name, type);
+  } catch (const std::exception& error) {
+    tell(QStringLiteral("Could not save the file: ") + QString::fromUtf8(error.what()));
     co_return;
   }
-  if (reply.result().isNull()) co_return;  // cancelled: no file, no message
-  if (const auto error = writeFileReplacing(reply.result().toString(), bytes)) {
+  if (!path) co_return;  // cancelled: no file, no message
+  if (const auto error = writeFileReplacing(*path, bytes)) {
     tell(QStringLiteral("Could not save the file: ") + *error);
     co_return;
   }
