@@ -35,7 +35,7 @@ RecycleBinScreenState::RecycleBinScreenState(QObject* parent) : ScreenState(pare
 RecycleBinScreenState::Kind RecycleBinScreenState::kindOf(const Value& kind) {
   static const std::pair<const char*, Kind> kinds[] = {
       {"sales", {"Sale bill", "receipt"}},
-      {"purchases", {"Purchase", "lorry"}},
+      {"purchases", {"Purchase", "local_shipping"}},
       {"products", {"Product", "box"}},
       {"variants", {"Size / color", "tag"}},
       {"expenses", {"Expense", "money_out"}},

@@ -19,7 +19,7 @@ Rectangle {
         anchors.rightMargin: 10
         spacing: 4
         RoundButton {
-            objectName: "back"
+            objectName: "backButton"
             flat: true
             onClicked: bar.back()
             contentItem: Icon { name: "arrow_back"; color: Theme.primary; size: 22 }

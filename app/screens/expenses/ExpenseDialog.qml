@@ -109,7 +109,7 @@ Dialog {
             onClicked: picker.openWith(entry.day, entry.firstDay, entry.lastDay)
             contentItem: Row {
                 spacing: 8
-                Icon { name: "calendar"; color: Theme.primary; size: 20; anchors.verticalCenter: parent.verticalCenter }
+                Icon { name: "event"; color: Theme.primary; size: 20; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     objectName: "entryDay"
                     text: entry.dayText

@@ -123,7 +123,7 @@ TEST_F(RecycleBinScreen, EachEntryShowsItsKindLabelAndWhenNewestFirst) {
 TEST_F(RecycleBinScreen, KindNamesAndIconsFollowTheTable) {
   const std::pair<const char*, RecycleBinScreenState::Kind> table[] = {
       {"sales", {"Sale bill", "receipt"}},
-      {"purchases", {"Purchase", "lorry"}},
+      {"purchases", {"Purchase", "local_shipping"}},
       {"products", {"Product", "box"}},
       {"variants", {"Size / color", "tag"}},
       {"expenses", {"Expense", "money_out"}},
