@@ -99,15 +99,20 @@ class ScreenDriver {
 
   // The toasts asked for since this driver was made, in order.
   QStringList toasts() const { return toastsAsked_; }
-  // Waits for the next toast, which must have that text.
+  // Waits for a toast with that text asked for after the one last waited for
+  // (toasts of other parts of App, such as the folder copy's, may come between).
   bool toastShows(const QString& text) {
-    const qsizetype seen = seen_;
-    if (!waitFor([&] { return toastsAsked_.size() > seen; })) return false;
-    seen_ = seen + 1;
-    if (toastsAsked_.at(seen) != text) return false;
+    qsizetype found = -1;
+    if (!waitFor([&] { return (found = toastsAsked_.indexOf(text, seen_)) >= 0; })) return false;
+    seen_ = found + 1;
     // It is on the screen, too.
     QQuickItem* shown = gui::all(app_.root(), QStringLiteral("toast")).front();
     return waitFor([&] { return shown->property("showing").toBool() && shown->property("text").toString() == text; });
+  }
+  // Waits until no toast shows, for pictures without one.
+  bool noToastShowing() {
+    QQuickItem* shown = gui::all(app_.root(), QStringLiteral("toast")).front();
+    return waitFor([&] { return !shown->isVisible(); }, 6000);
   }
 
   // Every screen and dialog goes; the login screen is the only one.

@@ -284,6 +284,7 @@ TEST_F(RecycleBinScreen, ReloadsWhenRemoteChangesArrive) {
 // a folder (the Xvfb run of this program).
 TEST_F(RecycleBinScreen, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
+  screens.noToastShowing();
   const char* kinds[] = {"sales", "purchases", "products", "variants", "expenses", "general_purchases", "suppliers",
                          "users", "orders"};
   const char* labels[] = {"Bill INV-41 · Rs 2360 · Meena", "Purchase P-7 · Lakshmi Traders · Rs 8000",

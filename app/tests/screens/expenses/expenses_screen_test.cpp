@@ -147,11 +147,12 @@ TEST_F(ExpensesScreen, AnAmountOfZeroOrLessOrNoNumberClosesTheDialogAndSavesNoth
     openDialogWith(QStringLiteral("addEntry"));
     type(QStringLiteral("entryAmount"), amount);
     type(QStringLiteral("entryNote"), QStringLiteral("rejected"));
+    const QStringList toastsBefore = screens.toasts();
     click(QStringLiteral("entrySave"));
     EXPECT_FALSE(dialogOpen()) << qPrintable(amount);
     QTest::qWait(100);
     EXPECT_TRUE(stored(Db::expenses).empty()) << qPrintable(amount);
-    EXPECT_TRUE(screens.toasts().isEmpty()) << "silently";
+    EXPECT_EQ(screens.toasts(), toastsBefore) << "silently";
   }
   // "Cancel" saves nothing either, whatever was typed.
   openDialogWith(QStringLiteral("addEntry"));
@@ -376,6 +377,7 @@ TEST_F(ExpensesScreen, ALongPressMovesTheEntryToTheBinFromWhereItComesBack) {
 // a folder (the Xvfb run of this program).
 TEST_F(ExpensesScreen, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
+  screens.noToastShowing();
   const char* categories[] = {"Rent", "Electricity", "Salary", "Tea & Snacks", "Transport", "Repair"};
   const char* modes[] = {"Cash", "UPI", "Card", "Bank"};
   for (int day = 1; day <= 5; ++day) {
