@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QtHttpServer/QHttpServer>
+#include <functional>
 #include <memory>
 
 #include "bearer_guard.h"
+#include "client_limits.h"
 #include "clock.h"
 #include "mailer.h"
 #include "options.h"
@@ -15,7 +17,8 @@
 
 namespace service {
 
-// The service's HTTP requests, all on the one event loop:
+// The service's HTTP requests, answered on the one event loop (only the slow
+// password hash runs on worker threads):
 //   GET  /api/status            {"setup"}
 //   POST /api/setup             the first sync password (bearer = body "key")
 //   POST /api/connect           a new device number and "hasData"
@@ -39,19 +42,22 @@ class HttpService : public QObject {
   void addRoutes();
   void addTestRoutes();
   QHttpServerResponse status();
-  QHttpServerResponse setup(const QHttpServerRequest& request);
-  QHttpServerResponse connectDevice(const QHttpServerRequest& request);
-  QHttpServerResponse sync(const QHttpServerRequest& request);
+  void setup(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+  void connectDevice(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+  void sync(const QHttpServerRequest& request, QHttpServerResponder&& responder);
   QHttpServerResponse checkCode(const QHttpServerRequest& request);
   QHttpServerResponse order(const QHttpServerRequest& request);
   void sendCode(const QHttpServerRequest& request, QHttpServerResponder&& responder);
-  void checkBearer(const QHttpServerRequest& request);
+  // Checks the bearer (maybe on a worker thread), then answers with work() or the refusal.
+  void afterBearer(const QHttpServerRequest& request, QHttpServerResponder&& responder,
+                   std::function<QHttpServerResponse()> work);
 
   ServiceOptions options_;
   Clock clock_;
   std::unique_ptr<Storage> storage_;
   SyncJournal journal_;
   OtpCodes codes_;
+  ClientLimits codeClients_;
   BearerGuard guard_;
   Mailer mailer_;
   Updates updates_;

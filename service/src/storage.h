@@ -13,39 +13,49 @@ namespace service {
 // or a commit failed. Its text is for the log, never for the user.
 class StorageError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit StorageError(const std::string& message, bool retryable = false)
+      : std::runtime_error(message), retryable_(retryable) {}
+
+  // A concurrent transaction got in the way (PostgreSQL's serialization
+  // failures and deadlocks): running the whole transaction again is safe.
+  bool retryable() const noexcept { return retryable_; }
+
+ private:
+  bool retryable_;
 };
 
 // The service's database through Qt SQL. The statements are plain SQL that
 // SQLite and PostgreSQL both accept (no upserts, no driver-specific types), so
-// a maker who hosts many shops can point the same schema at PostgreSQL.
+// the same schema and transactions serve both engines.
 class Storage {
  public:
   // Opens "service.sqlite" in folder, creating the folder (mode 0700), the file
   // (mode 0600) and the tables on first start; fails with StorageError.
   static std::unique_ptr<Storage> openSqlite(const QString& folder);
+  // Opens the PostgreSQL database of a "postgresql://user:password@host:port/name"
+  // address (libpq's parameters such as host=/socket/folder or sslmode=require may
+  // follow after "?"), creating the tables on first start. Every transaction runs
+  // SERIALIZABLE, so several service processes may share the database.
+  static std::unique_ptr<Storage> openPostgresql(const QString& address);
 
   ~Storage();
   Storage(const Storage&) = delete;
   Storage& operator=(const Storage&) = delete;
 
   // Runs action in one transaction: committed when it returns, rolled back when
-  // it throws, the exception passing on. Transactions do not nest.
+  // it throws, the exception passing on. When a concurrent transaction made it
+  // fail (PostgreSQL only), it is rolled back and action runs again from the
+  // start, a few times at most, so action must change nothing outside the
+  // database before it returns. Transactions do not nest.
   template <typename Action>
-  decltype(auto) inTransaction(Action&& action) {
-    begin();
-    try {
-      if constexpr (std::is_void_v<decltype(action())>) {
-        action();
-        commit();
-      } else {
-        decltype(auto) result = action();
-        commit();
-        return result;
+  auto inTransaction(Action&& action) -> decltype(action()) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return attemptTransaction(action);
+      } catch (const StorageError& error) {
+        if (!error.retryable() || attempt >= kMaxAttempts) throw;
+        pauseBeforeRetry(attempt);
       }
-    } catch (...) {
-      rollback();
-      throw;
     }
   }
 
@@ -65,7 +75,28 @@ class Storage {
   void setSetting(const QString& name, const QString& value);
 
  private:
+  static constexpr int kMaxAttempts = 30;
+
+  template <typename Action>
+  auto attemptTransaction(Action& action) -> decltype(action()) {
+    begin();
+    try {
+      if constexpr (std::is_void_v<decltype(action())>) {
+        action();
+        commit();
+      } else {
+        auto result = action();
+        commit();
+        return result;
+      }
+    } catch (...) {
+      rollback();
+      throw;
+    }
+  }
+
   explicit Storage(QString connectionName);
+  static void pauseBeforeRetry(int attempt);
   void createSchema();
   void begin();
   void commit();

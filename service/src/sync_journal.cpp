@@ -16,6 +16,7 @@ constexpr int kChangesPerPage = 200;
 // product records), still carrying at least one change.
 constexpr std::size_t kReplyBytes = 4 * 1024 * 1024;
 const QString kPasswordHash = QStringLiteral("sync_password_hash");
+const QString kFirstDevice = QStringLiteral("first_device");
 
 QVariant nullableText(const std::optional<std::string>& text) {
   if (!text) return QVariant(QMetaType::fromType<QString>());
@@ -57,7 +58,7 @@ void SyncJournal::setUp(const std::string& hash) {
 ConnectReply SyncJournal::connect(const std::string& name, qint64 nowMs) {
   return storage_.inTransaction([&] {
     ConnectReply reply;
-    reply.hasData = storage_.counter(QStringLiteral("device")) > 0;
+    reply.hasData = journalHoldsRecords();
     reply.device = storage_.nextCounter(QStringLiteral("device"));
     QSqlQuery& insert = storage_.statement(
         QStringLiteral("INSERT INTO devices (device, name, connected_at, acked) VALUES (?, ?, ?, 0)"));
@@ -65,8 +66,42 @@ ConnectReply SyncJournal::connect(const std::string& name, qint64 nowMs) {
     insert.bindValue(1, QString::fromStdString(name));
     insert.bindValue(2, QVariant::fromValue<qint64>(nowMs));
     Storage::run(insert);
+    if (!reply.hasData) {
+      QSqlQuery& empty = storage_.statement(QStringLiteral("INSERT INTO empty_joins (device) VALUES (?)"));
+      empty.bindValue(0, QVariant::fromValue<qint64>(reply.device));
+      Storage::run(empty);
+    }
     return reply;
   });
+}
+
+bool SyncJournal::journalHoldsRecords() {
+  QSqlQuery& query = storage_.statement(QStringLiteral("SELECT 1 FROM records LIMIT 1"));
+  Storage::run(query);
+  const bool any = query.next();
+  query.finish();
+  return any;
+}
+
+void SyncJournal::settleFirstDevice(std::int64_t device) {
+  QSqlQuery& find = storage_.statement(QStringLiteral("SELECT 1 FROM empty_joins WHERE device = ?"));
+  find.bindValue(0, QVariant::fromValue<qint64>(device));
+  Storage::run(find);
+  const bool joinedEmpty = find.next();
+  find.finish();
+  if (!joinedEmpty) return;
+  // Of the devices told the shop has no data, the first to send a page is the
+  // shop's first device; the others would put their own records, under the same
+  // small ids, over its ones.
+  const std::optional<QString> first = storage_.setting(kFirstDevice);
+  if (!first) {
+    storage_.setSetting(kFirstDevice, QString::number(device));
+    return;
+  }
+  if (first->toLongLong() != device)
+    throw RequestError(Status::Conflict,
+                       "Another device uploaded the shop's data first. Disconnect this device from sync and connect "
+                       "it again to take the shop's data.");
 }
 
 SyncReply SyncJournal::exchange(const SyncRequest& request) {
@@ -76,12 +111,19 @@ SyncReply SyncJournal::exchange(const SyncRequest& request) {
     Storage::run(find);
     if (!find.next())
       throw RequestError(Status::Forbidden, "This device is not connected to the shop's sync. Connect it again.");
-    std::int64_t acked = find.value(0).toLongLong();
+    const std::int64_t ackedBefore = find.value(0).toLongLong();
     find.finish();
 
-    const std::int64_t ackedBefore = acked;
+    std::int64_t acked = ackedBefore;
     for (const SyncOp& op : request.ops) {
-      if (op.n <= acked) continue;  // sent before and already applied
+      if (op.n <= ackedBefore) continue;  // sent before and already applied
+      // Operations are numbered without gaps; one missing would be lost for good.
+      if (op.n != acked + 1)
+        throw RequestError(Status::Conflict, "The page does not continue the device's operations: \"acked\" is " +
+                                                 std::to_string(ackedBefore) + ", so operation " +
+                                                 std::to_string(acked + 1) + " was expected, not " +
+                                                 std::to_string(op.n) + ".");
+      if (acked == ackedBefore) settleFirstDevice(request.device);
       apply(op);
       acked = op.n;
     }

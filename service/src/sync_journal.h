@@ -37,12 +37,15 @@ class SyncJournal {
   void setUp(const std::string& hash);
 
   // Hands out the next device number, never one given before. hasData is true
-  // once any device has connected, so only the first device uploads its data.
+  // exactly when the journal holds records; a device told false uploads its
+  // data, and of several such devices only the first to send a page may.
   ConnectReply connect(const std::string& name, qint64 nowMs);
 
   // Applies the operations of the page that this device has not sent before
-  // (by "n"), then returns the changes after "since". Fails with RequestError
-  // (403) for a device number that was never handed out.
+  // (by "n"), then returns the changes after "since". Fails with RequestError,
+  // applying nothing: 403 for a device number that was never handed out, 409
+  // when the new operations do not go on from "acked" + 1 without a gap, or
+  // when another device told "hasData" false uploaded first.
   SyncReply exchange(const SyncRequest& request);
 
   // Adds a record under a new id of store (used for online orders) and returns the id.
@@ -58,6 +61,8 @@ class SyncJournal {
     bool deleted = false;
   };
 
+  bool journalHoldsRecords();
+  void settleFirstDevice(std::int64_t device);
   std::optional<Row> readRow(const std::string& store, std::int64_t id);
   void writeRow(const std::string& store, std::int64_t id, const Row& row);
   void apply(const SyncOp& op);
