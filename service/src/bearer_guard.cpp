@@ -52,8 +52,6 @@ std::optional<RequestError> BearerGuard::quickVerdict(const QString& client, std
     const std::string wait = seconds == 1 ? "1 second" : std::to_string(seconds) + " seconds";
     return RequestError(Status::TooManyRequests, "Too many wrong sync passwords. Wait " + wait + " and try again.");
   }
-  if (checking_.contains(client))
-    return RequestError(Status::TooManyRequests, "A sync password from here is being checked. Try again in a moment.");
   if (key.size() > kMaxKeyBytes) return recordFailure(client);
   return std::nullopt;
 }
@@ -61,9 +59,19 @@ std::optional<RequestError> BearerGuard::quickVerdict(const QString& client, std
 void BearerGuard::check(const QString& client, const std::string& key, const std::optional<QString>& storedHash,
                         Verdict done) {
   if (std::optional<RequestError> refusal = quickVerdict(client, key, storedHash)) return done(std::move(refusal));
-  if (isAccepted(key)) return settle(client, key, true, done);
+  if (isAccepted(key)) return done(settle(client, key, true));
 
-  checking_.insert(client);
+  // One key per address is worked out at a time; the same key sent again
+  // meanwhile (several devices behind one router) waits for that verdict.
+  const Digest digest = digestOf(key);
+  const auto pending = checking_.find(client);
+  if (pending != checking_.end()) {
+    if (CRYPTO_memcmp(pending->digest.data(), digest.data(), digest.size()) != 0)
+      return done(RequestError(Status::TooManyRequests, "A sync password from here is being checked. Try again in a moment."));
+    pending->waiters.push_back(std::move(done));
+    return;
+  }
+  checking_.insert(client, Pending{digest, {std::move(done)}});
   const auto verify = [key, stored = storedHash->toStdString()]() noexcept {
     try {
       return verifyPassword(key, stored);
@@ -72,14 +80,12 @@ void BearerGuard::check(const QString& client, const std::string& key, const std
     }
   };
   const bool queued = queue_.submit(verify,
-                                    [this, client, key, done](bool right) {
-                                      checking_.remove(client);
-                                      settle(client, key, right, done);
+                                    [this, client, key](bool right) {
+                                      const std::vector<Verdict> waiters = checking_.take(client).waiters;
+                                      const std::optional<RequestError> verdict = settle(client, key, right);
+                                      for (const Verdict& waiter : waiters) waiter(verdict);
                                     });
-  if (!queued) {
-    checking_.remove(client);
-    done(busy());
-  }
+  if (!queued) checking_.take(client).waiters.front()(busy());
 }
 
 void BearerGuard::hashNewPassword(const std::string& password, std::function<void(std::optional<std::string>)> done) {
@@ -94,11 +100,11 @@ void BearerGuard::hashNewPassword(const std::string& password, std::function<voi
   if (!queued) done(std::nullopt);
 }
 
-void BearerGuard::settle(const QString& client, const std::string& key, bool right, const Verdict& done) {
-  if (!right) return done(recordFailure(client));
+std::optional<RequestError> BearerGuard::settle(const QString& client, const std::string& key, bool right) {
+  if (!right) return recordFailure(client);
   failures_.remove(client);
   accept(key);
-  done(std::nullopt);
+  return std::nullopt;
 }
 
 void BearerGuard::accept(std::string_view key) { accepted_ = digestOf(key); }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clock.h"
 #include "request_error.h"
@@ -31,8 +31,8 @@ class BearerGuard {
 
   // Calls done, at once or later on the event loop, with nothing when key is
   // the shop's password, else with a RequestError: 403 when sync is not set
-  // up, 401 when the key is missing or wrong, 429 during a pause or while a
-  // key of this client is being checked, 503 when the queue is full.
+  // up, 401 when the key is missing or wrong, 429 during a pause or while
+  // another key of this client is being checked, 503 when the queue is full.
   void check(const QString& client, const std::string& key, const std::optional<QString>& storedHash, Verdict done);
 
   // Works out the stored form of a new password off the event loop, then calls
@@ -51,7 +51,7 @@ class BearerGuard {
 
   std::optional<RequestError> quickVerdict(const QString& client, std::string_view key,
                                            const std::optional<QString>& storedHash);
-  void settle(const QString& client, const std::string& key, bool right, const Verdict& done);
+  std::optional<RequestError> settle(const QString& client, const std::string& key, bool right);
   Digest digestOf(std::string_view key) const;
   bool isAccepted(std::string_view key) const;
   RequestError recordFailure(const QString& client);
@@ -61,7 +61,11 @@ class BearerGuard {
   std::array<unsigned char, 32> digestKey_{};
   std::optional<Digest> accepted_;
   QHash<QString, Failures> failures_;
-  QSet<QString> checking_;
+  struct Pending {
+    Digest digest{};
+    std::vector<Verdict> waiters;
+  };
+  QHash<QString, Pending> checking_;  // client -> the key being worked out for it
   SlowWorkQueue queue_;
 };
 
