@@ -1,5 +1,6 @@
 #include "http_service.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QtHttpServer/QHttpServerRequest>
@@ -10,6 +11,8 @@
 #include "body_checks.h"
 #include "korvan/json.h"
 #include "online_orders.h"
+#include "shop_catalogue.h"
+#include "shop_page.h"
 #include "password_hash.h"
 #include "request_error.h"
 
@@ -99,6 +102,24 @@ korvan::Value ok() { return korvan::Map{{"ok", true}}; }
 
 QHttpServerResponse refusalOf(const RequestError& error) { return refusal(error.status(), error.what()); }
 
+// The page and its files load nothing from elsewhere and run no inline script.
+void addPageHeaders(QHttpServerResponse& response) {
+  response.addHeader(QByteArrayLiteral("Content-Security-Policy"),
+                     QByteArrayLiteral("default-src 'none'; img-src 'self'; style-src 'self'; script-src 'self'; "
+                                       "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'"));
+  response.addHeader(QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff"));
+  response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
+}
+
+// One of the shop page's own files, compiled into the service.
+QHttpServerResponse pageFile(const QString& resource, const char* type) {
+  QFile file(resource);
+  if (!file.open(QIODevice::ReadOnly)) return refusal(Status::NotFound, "There is no such file.");
+  QHttpServerResponse response(QByteArray(type), file.readAll());
+  addPageHeaders(response);
+  return response;
+}
+
 RequestError busyHashing() {
   return RequestError(Status::ServiceUnavailable, "The service is busy checking sync passwords. Try again in a moment.");
 }
@@ -166,6 +187,11 @@ void HttpService::addRoutes() {
   server_.route("/api/otp/check", Method::Post,
                 [this](const QHttpServerRequest& request) { return checkCode(request); });
   server_.route("/api/orders", Method::Post, [this](const QHttpServerRequest& request) { return order(request); });
+  server_.route("/shop", Method::Get, [this] { return shopPage(); });
+  server_.route("/shop/photo/<arg>", Method::Get, [this](qint64 productId) { return shopPhoto(productId); });
+  server_.route("/shop/shop.css", Method::Get, [] { return pageFile(QStringLiteral(":/shop/shop.css"), "text/css; charset=utf-8"); });
+  server_.route("/shop/shop.js", Method::Get,
+                [] { return pageFile(QStringLiteral(":/shop/shop.js"), "text/javascript; charset=utf-8"); });
   server_.route("/version.json", Method::Get, [this] { return updates_.versionDocument(); });
   server_.route("/download/ZARNIK.dmg", Method::Get,
                 [this](QHttpServerResponder&& responder) { updates_.sendDiskImage(std::move(responder)); });
@@ -302,12 +328,34 @@ void HttpService::sendCode(const QHttpServerRequest& request, QHttpServerRespond
 QHttpServerResponse HttpService::order(const QHttpServerRequest& request) {
   return guarded([&] {
     const QByteArray raw = request.body();
-    const korvan::Value record = orderRecordOf(parseBody(viewOf(raw), kSmallBody), clock_.nowMs());
+    const korvan::Value body = parseBody(viewOf(raw), kSmallBody);
     const std::optional<korvan::Value> settings = journal_.record("settings", 0);
     if (!journal_.passwordHash() || !settings || !(*settings)["storeOn"].boolOr(false))
       throw RequestError(Status::Forbidden, "This shop does not take online orders now.");
+    const korvan::Value record =
+        orderRecordOf(body, clock_.nowMs(), [this](std::int64_t id) { return findOrderable(journal_, id); });
     const std::int64_t id = journal_.addRecord("orders", record);
-    return jsonResponse(korvan::Map{{"ok", true}, {"order", id}});
+    return jsonResponse(korvan::Map{{"ok", true}, {"order", id}, {"total", record["total"]}});
+  });
+}
+
+QHttpServerResponse HttpService::shopPage() {
+  return guarded([&] {
+    const ShopFront front = readShopFront(journal_, journal_.passwordHash().has_value());
+    QHttpServerResponse response(QByteArrayLiteral("text/html; charset=utf-8"), shopPageHtml(front));
+    addPageHeaders(response);
+    return response;
+  });
+}
+
+QHttpServerResponse HttpService::shopPhoto(qint64 productId) {
+  return guarded([&] {
+    const std::optional<QByteArray> photo = productPhoto(journal_, productId);
+    if (!photo) return refusal(Status::NotFound, "There is no such photo.");
+    QHttpServerResponse response(QByteArrayLiteral("image/jpeg"), *photo);
+    response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("public, max-age=300"));
+    response.addHeader(QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff"));
+    return response;
   });
 }
 

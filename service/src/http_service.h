@@ -25,7 +25,8 @@ namespace service {
 //   POST /api/sync              a device's page of operations, the changes back
 //   POST /api/otp/send          mails a one-time code
 //   POST /api/otp/check         checks a typed code
-//   POST /api/orders            an order from the shop's web page
+//   POST /api/orders            an order from the shop page
+//   GET  /shop                  the shop page (its files under /shop/, photos at /shop/photo/ID)
 //   GET  /version.json          the published version document
 //   GET  /download/ZARNIK.dmg   the published disk image
 // A refusal is {"ok": false, "error": text} with a 4xx or 5xx status and changes nothing.
@@ -47,6 +48,8 @@ class HttpService : public QObject {
   void sync(const QHttpServerRequest& request, QHttpServerResponder&& responder);
   QHttpServerResponse checkCode(const QHttpServerRequest& request);
   QHttpServerResponse order(const QHttpServerRequest& request);
+  QHttpServerResponse shopPage();
+  QHttpServerResponse shopPhoto(qint64 productId);
   void sendCode(const QHttpServerRequest& request, QHttpServerResponder&& responder);
   // Checks the bearer (maybe on a worker thread), then answers with work() or the refusal.
   void afterBearer(const QHttpServerRequest& request, QHttpServerResponder&& responder,

@@ -157,7 +157,27 @@ std::int64_t SyncJournal::addRecord(const std::string& store, const korvan::Valu
 std::optional<korvan::Value> SyncJournal::record(const std::string& store, std::int64_t id) {
   const std::optional<Row> row = readRow(store, id);
   if (!row || row->deleted || !row->data) return std::nullopt;
-  return korvan::parseJson(*row->data);
+  return recordOf(store, *row->data, row->stock);
+}
+
+std::vector<std::pair<std::int64_t, korvan::Value>> SyncJournal::liveRecords(const std::string& store) {
+  QSqlQuery& query = storage_.statement(
+      QStringLiteral("SELECT id, data, stock FROM records WHERE store = ? AND deleted = 0 AND data IS NOT NULL ORDER BY id"));
+  query.bindValue(0, QString::fromStdString(store));
+  Storage::run(query);
+  std::vector<std::pair<std::int64_t, korvan::Value>> records;
+  while (query.next())
+    records.emplace_back(query.value(0).toLongLong(),
+                         recordOf(store, query.value(1).toString().toStdString(), textOf(query.value(2))));
+  query.finish();
+  return records;
+}
+
+korvan::Value SyncJournal::recordOf(const std::string& store, const std::string& data,
+                                    const std::optional<std::string>& stock) {
+  korvan::Value record = korvan::parseJson(data);
+  if (store == "variants" && stock) record.set("qty", readNumber(*stock));
+  return record;
 }
 
 std::optional<SyncJournal::Row> SyncJournal::readRow(const std::string& store, std::int64_t id) {
@@ -270,9 +290,7 @@ korvan::Value SyncJournal::changeOf(const QString& store, std::int64_t id, const
     change.append("del", true);
     return change;
   }
-  korvan::Value record = korvan::parseJson(data.toString().toStdString());
-  if (store == QLatin1String("variants") && !stock.isNull()) record.set("qty", readNumber(stock.toString().toStdString()));
-  change.append("d", std::move(record));
+  change.append("d", recordOf(store.toStdString(), data.toString().toStdString(), textOf(stock)));
   return change;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "korvan/value.h"
 #include "storage.h"
@@ -51,8 +53,11 @@ class SyncJournal {
   // Adds a record under a new id of store (used for online orders) and returns the id.
   std::int64_t addRecord(const std::string& store, const korvan::Value& record);
 
-  // The current record of store and id, or nothing when absent or deleted.
+  // The current record of store and id, or nothing when absent or deleted; a
+  // variant carries its merged stock as "qty".
   std::optional<korvan::Value> record(const std::string& store, std::int64_t id);
+  // Every current record of store with its id, by id, as record() gives them.
+  std::vector<std::pair<std::int64_t, korvan::Value>> liveRecords(const std::string& store);
 
  private:
   struct Row {
@@ -63,6 +68,8 @@ class SyncJournal {
 
   bool journalHoldsRecords();
   void settleFirstDevice(std::int64_t device);
+  static korvan::Value recordOf(const std::string& store, const std::string& data,
+                                const std::optional<std::string>& stock);
   std::optional<Row> readRow(const std::string& store, std::int64_t id);
   void writeRow(const std::string& store, std::int64_t id, const Row& row);
   void apply(const SyncOp& op);
