@@ -153,9 +153,11 @@ std::unique_ptr<Storage> Storage::openPostgresql(const QString& address) {
   // Each request's reads and writes must act as if the requests ran one after
   // another, as they do on SQLite; SERIALIZABLE gives that to several service
   // processes at once, and a transaction that loses a race is run again.
-  QSqlQuery isolation(QSqlDatabase::database(name, false));
-  if (!isolation.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE")))
-    throw StorageError("cannot set the isolation level: " + describe(isolation.lastError()));
+  for (const char* sql : {"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE",
+                          "SET client_min_messages = warning"}) {
+    QSqlQuery query(QSqlDatabase::database(name, false));
+    if (!query.exec(QString::fromLatin1(sql))) throw StorageError("cannot set up the session: " + describe(query.lastError()));
+  }
   storage->inTransaction([&] { storage->createSchema(); });
   return storage;
 }
