@@ -6,14 +6,14 @@
 #include <cstdio>
 
 #include "bridge/app_entry.h"
-#include "core/host.h"
-#include "core/session.h"
-#include "core/shell.h"
-#include "core/startup.h"
+#include "core/platform/host.h"
+#include "core/auth/session.h"
+#include "core/shell/shell.h"
+#include "core/shell/startup.h"
 
 namespace {
 
-const QUrl kRootWindow(QStringLiteral("qrc:/qt/qml/Zarnik/App/screens/Main.qml"));
+const QUrl kRootWindow(QStringLiteral("qrc:/qt/qml/Zarnik/App/screens/shell/Main.qml"));
 
 int fail(const QString& why) {
   std::fprintf(stderr, "App: %s\n", qPrintable(why));

@@ -6,10 +6,10 @@
 #include <QCoreApplication>
 #include <qcoro/qcorotask.h>
 
-#include "core/db.h"
-#include "core/report.h"
-#include "korvan/memory_file_system.h"
-#include "report_year.h"
+#include "core/data/db.h"
+#include "core/report/report.h"
+#include "korvan/testing/memory_file_system.h"
+#include "support/report_year.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QLocale>
 #include <QVariantMap>
 
-#include "core/clock.h"
-#include "core/ui.h"
+#include "core/platform/clock.h"
+#include "core/shell/ui.h"
 
 namespace {
 QDate firstOfMonth(const QDate& date) { return QDate(date.year(), date.month(), 1); }

@@ -1,0 +1,2 @@
+# Spreadsheet workbooks.
+zarnik_app_sources(xlsx.cpp)

@@ -1,0 +1,2 @@
+# The host's services as App sees them, the clock, photos and saving files.
+zarnik_add_screen(SOURCES clock.cpp detached.cpp files.cpp host.cpp photo.cpp)

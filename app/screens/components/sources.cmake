@@ -1,0 +1,6 @@
+# Shared components of every screen.
+zarnik_add_screen(
+  QML
+    Chip.qml CountUp.qml DateRangeBar.qml DateRangePicker.qml Empty.qml FadeSlideIn.qml
+    Field.qml FilledButton.qml Icon.qml Pressable.qml ProductImage.qml ProductPhoto.qml Tile.qml
+  SOURCES date_range.cpp)
