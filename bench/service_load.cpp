@@ -8,7 +8,7 @@
 // Then 40 wrong sync passwords from 40 addresses arrive at once, and the time
 // of status requests sent meanwhile is measured.
 //
-//   service_load [--devices N] [--ops N] [--max-page N] [--database sqlite|postgresql]
+//   service_load [--devices N] [--ops N] [--max-page N] [--database sqlite|postgresql] [--processes N]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -234,7 +234,7 @@ void measureStatusUnderWrongPasswords(const QString& url) {
               kGuesses, times.size(), times[times.size() / 2], times.back(), guessesMs);
 }
 
-int runLoad(int devices, int operations, int maxPage, bool postgresql) {
+int runLoad(int devices, int operations, int maxPage, bool postgresql, int processes) {
   QTemporaryDir folder;
   std::unique_ptr<PostgresCluster> cluster;
   QStringList arguments;
@@ -243,6 +243,13 @@ int runLoad(int devices, int operations, int maxPage, bool postgresql) {
     arguments << QStringLiteral("--database") << cluster->createDatabase();
   }
   ServiceProcess service(folder.filePath(QStringLiteral("data")), arguments);
+  // On PostgreSQL more service processes may share the database; devices are spread over them.
+  std::vector<std::unique_ptr<ServiceProcess>> peers;
+  std::vector<QString> urls{service.baseUrl()};
+  for (int i = 1; postgresql && i < processes; ++i) {
+    peers.push_back(std::make_unique<ServiceProcess>(folder.filePath(QStringLiteral("peer%1").arg(i)), arguments));
+    urls.push_back(peers.back()->baseUrl());
+  }
   Http http(service.baseUrl());
   if (!http.post("/api/setup", korvan::Map{{"key", kPassword.toStdString()}}, kPassword).ok()) return 1;
   const auto connect = [&] {
@@ -271,7 +278,8 @@ int runLoad(int devices, int operations, int maxPage, bool postgresql) {
   for (int i = 0; i < devices; ++i) {
     const int share = rest / devices + (i < rest % devices ? 1 : 0);
     simulated.push_back(std::make_unique<SimDevice>(numbers[static_cast<std::size_t>(i)], i == 0 ? kVariants : 0,
-                                                    share, maxPage, service.baseUrl(), totals));
+                                                    share, maxPage, urls[static_cast<std::size_t>(i) % urls.size()],
+                                                    totals));
   }
   for (auto& device : simulated) device->start([&] {
     if (--running == 0) loop.quit();
@@ -281,8 +289,8 @@ int runLoad(int devices, int operations, int maxPage, bool postgresql) {
 
   const std::int64_t reader = http.post("/api/connect", korvan::Map{{"name", "check"}}, kPassword).json["device"].intOr(0);
   const bool exact = totals.failures == 0 && appliedExactlyOnce(http, reader, totals);
-  std::printf("devices: %d, operations: %d, sync requests: %d (of which %d resent pages)\n", devices, operations,
-              totals.requests, totals.resends);
+  std::printf("service processes: %zu, devices: %d, operations: %d, sync requests: %d (of which %d resent pages)\n",
+              urls.size(), devices, operations, totals.requests, totals.resends);
   std::printf("time: %.2f s, requests per second: %.0f, operations per second: %.0f\n", seconds,
               totals.requests / seconds, operations / seconds);
   std::printf("every operation applied exactly once: %s\n", exact ? "yes" : "NO");
@@ -302,9 +310,12 @@ int main(int argc, char** argv) {
                                QStringLiteral("10000"));
   const QCommandLineOption page(QStringLiteral("max-page"), QStringLiteral("Most operations in one request."),
                                 QStringLiteral("n"), QStringLiteral("20"));
+  const QCommandLineOption processes(QStringLiteral("processes"),
+                                     QStringLiteral("Service processes sharing the database (PostgreSQL only), 1 to 4."),
+                                     QStringLiteral("n"), QStringLiteral("1"));
   const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("sqlite or postgresql."),
                                     QStringLiteral("engine"), QStringLiteral("sqlite"));
-  parser.addOptions({devices, ops, page, database});
+  parser.addOptions({devices, ops, page, database, processes});
   parser.process(app);
   const int deviceCount = std::clamp(parser.value(devices).toInt(), 2, 10);
   const int operations = std::max(parser.value(ops).toInt(), kVariants + deviceCount);
@@ -312,8 +323,7 @@ int main(int argc, char** argv) {
   try {
     const bool postgresql = parser.value(database) == QLatin1String("postgresql");
     std::printf("database: %s\n", postgresql ? "PostgreSQL" : "SQLite");
-    const int result = runLoad(deviceCount, operations, maxPage, postgresql);
-    return result;
+    return runLoad(deviceCount, operations, maxPage, postgresql, std::clamp(parser.value(processes).toInt(), 1, 4));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "service_load: %s\n", error.what());
     return 1;

@@ -30,11 +30,11 @@ qint64 pauseAfter(int failures) {
   return std::min(pause, kLongestPauseMs);
 }
 
-RequestError busy() {
+}  // namespace
+
+RequestError BearerGuard::busy() {
   return RequestError(Status::ServiceUnavailable, "The service is busy checking sync passwords. Try again in a moment.");
 }
-
-}  // namespace
 
 BearerGuard::BearerGuard(const Clock& clock) : clock_(clock), queue_(kHashThreads, kMaxWaitingHashes) {
   if (RAND_bytes(digestKey_.data(), static_cast<int>(digestKey_.size())) != 1)

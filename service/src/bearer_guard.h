@@ -39,6 +39,9 @@ class BearerGuard {
   // done with it; done gets nothing when the queue is full or hashing failed.
   void hashNewPassword(const std::string& password, std::function<void(std::optional<std::string>)> done);
 
+  // The refusal (503) when the queue of slow hashes is full.
+  static RequestError busy();
+
   // Remembers key as the accepted password (right after setup stored its hash).
   void accept(std::string_view key);
 

@@ -11,10 +11,9 @@
 #include "body_checks.h"
 #include "korvan/json.h"
 #include "online_orders.h"
+#include "request_error.h"
 #include "shop_catalogue.h"
 #include "shop_page.h"
-#include "password_hash.h"
-#include "request_error.h"
 
 namespace service {
 namespace {
@@ -118,10 +117,6 @@ QHttpServerResponse pageFile(const QString& resource, const char* type) {
   QHttpServerResponse response(QByteArray(type), file.readAll());
   addPageHeaders(response);
   return response;
-}
-
-RequestError busyHashing() {
-  return RequestError(Status::ServiceUnavailable, "The service is busy checking sync passwords. Try again in a moment.");
 }
 
 // A request answered after the event loop ran on; the client may have hung up
@@ -253,7 +248,7 @@ void HttpService::setup(const QHttpServerRequest& request, QHttpServerResponder&
   auto later = std::make_shared<Later>(std::move(responder));
   guard_.hashNewPassword(password, [this, later, password](std::optional<std::string> hash) {
     later->answer(guarded([&] {
-      if (!hash) throw busyHashing();
+      if (!hash) throw BearerGuard::busy();
       journal_.setUp(*hash);
       guard_.accept(password);
       return jsonResponse(ok());

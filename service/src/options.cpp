@@ -7,7 +7,8 @@ namespace {
 
 const char* const kDescription =
     "The maker's web service of ZARNIK for one shop: one-time e-mail codes, sync between\n"
-    "the shop's devices, online orders from the shop's web page, and update downloads.\n"
+    "the shop's devices, the shop page (/shop) with its online orders, and update downloads.\n"
+    "Its data is kept in SQLite in the data folder, or in PostgreSQL with --database.\n"
     "\n"
     "It speaks plain HTTP and listens on 127.0.0.1 unless told otherwise. In production\n"
     "it runs behind a reverse proxy that terminates TLS (HTTPS) and forwards to it; the\n"

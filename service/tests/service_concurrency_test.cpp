@@ -194,5 +194,29 @@ TEST_F(ConcurrencyTest, NumbersSeqAndAcknowledgementsStayExactlyOnceUnderConcurr
   EXPECT_EQ(connectDevice(), kDevices + 2) << "the next number follows on";
 }
 
+TEST_F(ConcurrencyTest, OfTwoFirstDevicesUploadingAtOnceExactlyOneWins) {
+  setUpShop();
+  const std::vector<QString> urls = startPeers();
+  const std::int64_t first = connectDevice();
+  const std::int64_t second = connectDevice();
+  Burst burst;
+  for (const std::int64_t device : {first, second}) {
+    korvan::List ops;
+    for (int id = 1; id <= 20; ++id) ops.push_back(putOp("products", id, korvan::Map{{"by", device}}, id));
+    burst.post(urls[static_cast<std::size_t>(device) % urls.size()] + "/api/sync",
+               korvan::Map{{"device", device}, {"since", 0}, {"ops", ops}}, kPassword);
+  }
+  std::set<int> statuses;
+  std::int64_t winner = 0;
+  for (const Burst::Finished& finished : burst.wait()) {
+    statuses.insert(finished.reply.status);
+    if (finished.reply.ok()) winner = finished.index == 0 ? first : second;
+  }
+  EXPECT_EQ(statuses, (std::set<int>{200, 409}));
+  const korvan::List changes = allChanges(first);
+  ASSERT_EQ(changes.size(), 20u);
+  for (const korvan::Value& change : changes) EXPECT_EQ(change["d"]["by"].intOr(0), winner) << "one device's data only";
+}
+
 }  // namespace
 }  // namespace service::testing
