@@ -4,11 +4,11 @@
 // puts of existing variants), resends some pages as if their reply was lost,
 // and then checks that every operation was applied exactly once.
 //
-// The same load runs on SQLite or on a private PostgreSQL server it starts.
+// The same load runs on SQLite and on a private PostgreSQL server it starts.
 // Then 40 wrong sync passwords from 40 addresses arrive at once, and the time
 // of status requests sent meanwhile is measured.
 //
-//   service_load [--devices N] [--ops N] [--max-page N] [--database sqlite|postgresql] [--processes N]
+//   service_load [--devices N] [--ops N] [--max-page N] [--database sqlite|postgresql|both] [--processes N]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -313,17 +313,23 @@ int main(int argc, char** argv) {
   const QCommandLineOption processes(QStringLiteral("processes"),
                                      QStringLiteral("Service processes sharing the database (PostgreSQL only), 1 to 4."),
                                      QStringLiteral("n"), QStringLiteral("1"));
-  const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("sqlite or postgresql."),
-                                    QStringLiteral("engine"), QStringLiteral("sqlite"));
+  const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("sqlite, postgresql or both."),
+                                    QStringLiteral("engine"), QStringLiteral("both"));
   parser.addOptions({devices, ops, page, database, processes});
   parser.process(app);
   const int deviceCount = std::clamp(parser.value(devices).toInt(), 2, 10);
   const int operations = std::max(parser.value(ops).toInt(), kVariants + deviceCount);
   const int maxPage = std::clamp(parser.value(page).toInt(), 1, 100);
   try {
-    const bool postgresql = parser.value(database) == QLatin1String("postgresql");
-    std::printf("database: %s\n", postgresql ? "PostgreSQL" : "SQLite");
-    return runLoad(deviceCount, operations, maxPage, postgresql, std::clamp(parser.value(processes).toInt(), 1, 4));
+    // Both engines by default, side by side in one run under the same machine load.
+    const QString engine = parser.value(database);
+    int result = 0;
+    for (const bool postgresql : {false, true}) {
+      if (engine != QLatin1String("both") && (engine == QLatin1String("postgresql")) != postgresql) continue;
+      std::printf("database: %s\n", postgresql ? "PostgreSQL" : "SQLite");
+      result |= runLoad(deviceCount, operations, maxPage, postgresql, std::clamp(parser.value(processes).toInt(), 1, 4));
+    }
+    return result;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "service_load: %s\n", error.what());
     return 1;
