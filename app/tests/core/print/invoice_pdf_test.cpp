@@ -317,5 +317,18 @@ TEST(InvoicePdf, SaleOfTheWrongShapeFailsWithATypeError) {
   }
 }
 
+// An 8-digit HSN code and a quantity of 7 characters each stay on one line of
+// the A4 table: a broken HSN code is a wrong particular on a tax invoice.
+TEST(InvoicePdf, EightDigitHsnAndLongQuantityStayOnOneLine) {
+  const Value sale = makeSale({{"Silk Saree", "", "", "50072010", 12.125, 800, 0},
+                               {"Cotton Lining Cloth", "", "", "52081190", 1234.75, 90, 0}},
+                              false);
+  const std::vector<std::string> lines = pdftools::lines(pdftools::text(buildInvoicePdf(sale, shopSettings("a4"), {})));
+  const auto onOneLine = [&lines](const std::string& piece) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return contains(line, piece); });
+  };
+  for (const char* piece : {"50072010", "52081190", "12.125", "1234.75"}) EXPECT_TRUE(onOneLine(piece)) << piece;
+}
+
 }  // namespace
 }  // namespace pdfs
