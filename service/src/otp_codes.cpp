@@ -35,7 +35,7 @@ std::string trimmedText(const korvan::Value& value) {
 void deleteCode(Storage& storage, const std::string& email) {
   QSqlQuery& remove = storage.statement(QStringLiteral("DELETE FROM pending_codes WHERE email = ?"));
   remove.bindValue(0, QString::fromStdString(email));
-  Storage::run(remove);
+  storage.run(remove);
 }
 
 std::string waitText(qint64 ms) {
@@ -99,7 +99,7 @@ void OtpCodes::countMail(const std::string& email) {
     QSqlQuery& find =
         storage_.statement(QStringLiteral("SELECT window_start, sent, last_sent FROM code_requests WHERE email = ?"));
     find.bindValue(0, QString::fromStdString(email));
-    Storage::run(find);
+    storage_.run(find);
     const bool known = find.next();
     qint64 windowStart = known ? find.value(0).toLongLong() : now;
     int sent = known ? find.value(1).toInt() : 0;
@@ -122,11 +122,11 @@ void OtpCodes::countMail(const std::string& email) {
     write.bindValue(1, sent + 1);
     write.bindValue(2, QVariant::fromValue<qint64>(now));
     write.bindValue(3, QString::fromStdString(email));
-    Storage::run(write);
+    storage_.run(write);
     // Rows of addresses quiet for an hour say nothing any more.
     QSqlQuery& forget = storage_.statement(QStringLiteral("DELETE FROM code_requests WHERE last_sent < ?"));
     forget.bindValue(0, QVariant::fromValue<qint64>(now - kMailWindowMs));
-    Storage::run(forget);
+    storage_.run(forget);
     return std::nullopt;
   });
   if (refusal) throw *refusal;
@@ -140,7 +140,7 @@ void OtpCodes::store(const std::string& email, const std::string& code) {
     insert.bindValue(0, QString::fromStdString(email));
     insert.bindValue(1, hashOf(email, code));
     insert.bindValue(2, QVariant::fromValue<qint64>(clock_.nowMs() + kValidMs));
-    Storage::run(insert);
+    storage_.run(insert);
   });
 }
 
@@ -150,7 +150,7 @@ void OtpCodes::check(const std::string& email, const std::string& code) {
   const std::optional<RequestError> refusal = storage_.inTransaction([&]() -> std::optional<RequestError> {
     QSqlQuery& find = storage_.statement(QStringLiteral("SELECT code_hash, expires_at, tries FROM pending_codes WHERE email = ?"));
     find.bindValue(0, QString::fromStdString(email));
-    Storage::run(find);
+    storage_.run(find);
     if (!find.next()) return RequestError(Status::BadRequest, "No code is waiting for this email. Ask for a new code.");
     const std::string want = find.value(0).toString().toStdString();
     const qint64 expiresAt = find.value(1).toLongLong();
@@ -172,7 +172,7 @@ void OtpCodes::check(const std::string& email, const std::string& code) {
     }
     QSqlQuery& count = storage_.statement(QStringLiteral("UPDATE pending_codes SET tries = tries + 1 WHERE email = ?"));
     count.bindValue(0, QString::fromStdString(email));
-    Storage::run(count);
+    storage_.run(count);
     return RequestError(Status::BadRequest, "Wrong code. Check the email and try again.");
   });
   if (refusal) throw *refusal;

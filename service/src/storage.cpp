@@ -59,6 +59,13 @@ bool isRetryable(const QSqlError& error) {
   return code == QLatin1String("40001") || code == QLatin1String("40P01") || code == QLatin1String("23505");
 }
 
+// PostgreSQL's connection failures (class 08), the server shutting down
+// (57P01 to 57P03), and failures on the client's side, which carry no code.
+bool isConnectionLoss(const QSqlError& error) {
+  const QString code = error.nativeErrorCode();
+  return code.isEmpty() || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0"));
+}
+
 StorageError failure(const std::string& what, const QSqlError& error) {
   return StorageError(what + ": " + describe(error), isRetryable(error));
 }
@@ -153,11 +160,15 @@ std::unique_ptr<Storage> Storage::openPostgresql(const QString& address) {
   // Each request's reads and writes must act as if the requests ran one after
   // another, as they do on SQLite; SERIALIZABLE gives that to several service
   // processes at once, and a transaction that loses a race is run again.
-  for (const char* sql : {"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE",
-                          "SET client_min_messages = warning"}) {
-    QSqlQuery query(QSqlDatabase::database(name, false));
-    if (!query.exec(QString::fromLatin1(sql))) throw StorageError("cannot set up the session: " + describe(query.lastError()));
-  }
+  storage->sessionSetup_ = [](QSqlDatabase& db) {
+    for (const char* sql : {"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE",
+                            "SET client_min_messages = warning"}) {
+      QSqlQuery query(db);
+      if (!query.exec(QString::fromLatin1(sql))) throw failure("cannot set up the session", query.lastError());
+    }
+  };
+  QSqlDatabase db = QSqlDatabase::database(name, false);
+  storage->sessionSetup_(db);
   storage->inTransaction([&] { storage->createSchema(); });
   return storage;
 }
@@ -197,12 +208,30 @@ QSqlQuery& Storage::statement(const QString& sql) {
 }
 
 void Storage::run(QSqlQuery& query) {
-  if (!query.exec()) throw failure("a statement failed", query.lastError());
+  if (query.exec()) return;
+  const QSqlError error = query.lastError();
+  if (sessionSetup_ && isConnectionLoss(error)) connectionLost_ = true;
+  throw failure("a statement failed", error);
 }
 
 void Storage::begin() {
+  if (connectionLost_) reconnect();
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+  if (db.transaction()) return;
+  if (!sessionSetup_ || !isConnectionLoss(db.lastError())) throw failure("cannot begin a transaction", db.lastError());
+  reconnect();
   if (!db.transaction()) throw failure("cannot begin a transaction", db.lastError());
+}
+
+void Storage::reconnect() {
+  // The database server restarted or the network dropped: a new connection
+  // with its own prepared statements.
+  statements_.clear();
+  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+  db.close();
+  if (!db.open()) throw failure("cannot reach the database again", db.lastError());
+  sessionSetup_(db);
+  connectionLost_ = false;
 }
 
 void Storage::commit() {

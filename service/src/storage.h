@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QHash>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -61,8 +63,9 @@ class Storage {
 
   // The prepared statement of sql, prepared once and reused; fails with StorageError.
   QSqlQuery& statement(const QString& sql);
-  // Runs a statement with its bound values; fails with StorageError.
-  static void run(QSqlQuery& query);
+  // Runs a statement with its bound values; fails with StorageError. A lost
+  // connection (PostgreSQL) is opened again by the next transaction.
+  void run(QSqlQuery& query);
 
   // The value of a counter, 0 when it was never set.
   qint64 counter(const QString& name);
@@ -99,10 +102,14 @@ class Storage {
   static void pauseBeforeRetry(int attempt);
   void createSchema();
   void begin();
+  void reconnect();
   void commit();
   void rollback() noexcept;
 
   QString connectionName_;
+  // Sets a new connection up (PostgreSQL); none for SQLite, whose file never goes away.
+  std::function<void(QSqlDatabase&)> sessionSetup_;
+  bool connectionLost_ = false;
   QHash<QString, QSqlQuery> statements_;
 };
 

@@ -45,7 +45,10 @@ korvan::Value stockOfNewVariant(const korvan::Value& record) {
 
 }  // namespace
 
-std::optional<QString> SyncJournal::passwordHash() { return storage_.setting(kPasswordHash); }
+// Reads, too, run in a transaction: one snapshot, and a lost connection is opened again.
+std::optional<QString> SyncJournal::passwordHash() {
+  return storage_.inTransaction([&] { return storage_.setting(kPasswordHash); });
+}
 
 void SyncJournal::setUp(const std::string& hash) {
   storage_.inTransaction([&] {
@@ -65,11 +68,11 @@ ConnectReply SyncJournal::connect(const std::string& name, qint64 nowMs) {
     insert.bindValue(0, QVariant::fromValue<qint64>(reply.device));
     insert.bindValue(1, QString::fromStdString(name));
     insert.bindValue(2, QVariant::fromValue<qint64>(nowMs));
-    Storage::run(insert);
+    storage_.run(insert);
     if (!reply.hasData) {
       QSqlQuery& empty = storage_.statement(QStringLiteral("INSERT INTO empty_joins (device) VALUES (?)"));
       empty.bindValue(0, QVariant::fromValue<qint64>(reply.device));
-      Storage::run(empty);
+      storage_.run(empty);
     }
     return reply;
   });
@@ -77,7 +80,7 @@ ConnectReply SyncJournal::connect(const std::string& name, qint64 nowMs) {
 
 bool SyncJournal::journalHoldsRecords() {
   QSqlQuery& query = storage_.statement(QStringLiteral("SELECT 1 FROM records LIMIT 1"));
-  Storage::run(query);
+  storage_.run(query);
   const bool any = query.next();
   query.finish();
   return any;
@@ -86,7 +89,7 @@ bool SyncJournal::journalHoldsRecords() {
 void SyncJournal::settleFirstDevice(std::int64_t device) {
   QSqlQuery& find = storage_.statement(QStringLiteral("SELECT 1 FROM empty_joins WHERE device = ?"));
   find.bindValue(0, QVariant::fromValue<qint64>(device));
-  Storage::run(find);
+  storage_.run(find);
   const bool joinedEmpty = find.next();
   find.finish();
   if (!joinedEmpty) return;
@@ -108,7 +111,7 @@ SyncReply SyncJournal::exchange(const SyncRequest& request) {
   return storage_.inTransaction([&] {
     QSqlQuery& find = storage_.statement(QStringLiteral("SELECT acked FROM devices WHERE device = ?"));
     find.bindValue(0, QVariant::fromValue<qint64>(request.device));
-    Storage::run(find);
+    storage_.run(find);
     if (!find.next())
       throw RequestError(Status::Forbidden, "This device is not connected to the shop's sync. Connect it again.");
     const std::int64_t ackedBefore = find.value(0).toLongLong();
@@ -131,7 +134,7 @@ SyncReply SyncJournal::exchange(const SyncRequest& request) {
       QSqlQuery& update = storage_.statement(QStringLiteral("UPDATE devices SET acked = ? WHERE device = ?"));
       update.bindValue(0, QVariant::fromValue<qint64>(acked));
       update.bindValue(1, QVariant::fromValue<qint64>(request.device));
-      Storage::run(update);
+      storage_.run(update);
     }
 
     SyncReply reply;
@@ -155,16 +158,20 @@ std::int64_t SyncJournal::addRecord(const std::string& store, const korvan::Valu
 }
 
 std::optional<korvan::Value> SyncJournal::record(const std::string& store, std::int64_t id) {
-  const std::optional<Row> row = readRow(store, id);
+  const std::optional<Row> row = storage_.inTransaction([&] { return readRow(store, id); });
   if (!row || row->deleted || !row->data) return std::nullopt;
   return recordOf(store, *row->data, row->stock);
 }
 
 std::vector<std::pair<std::int64_t, korvan::Value>> SyncJournal::liveRecords(const std::string& store) {
+  return storage_.inTransaction([&] { return readLiveRecords(store); });
+}
+
+std::vector<std::pair<std::int64_t, korvan::Value>> SyncJournal::readLiveRecords(const std::string& store) {
   QSqlQuery& query = storage_.statement(
       QStringLiteral("SELECT id, data, stock FROM records WHERE store = ? AND deleted = 0 AND data IS NOT NULL ORDER BY id"));
   query.bindValue(0, QString::fromStdString(store));
-  Storage::run(query);
+  storage_.run(query);
   std::vector<std::pair<std::int64_t, korvan::Value>> records;
   while (query.next())
     records.emplace_back(query.value(0).toLongLong(),
@@ -185,7 +192,7 @@ std::optional<SyncJournal::Row> SyncJournal::readRow(const std::string& store, s
       storage_.statement(QStringLiteral("SELECT data, stock, deleted FROM records WHERE store = ? AND id = ?"));
   query.bindValue(0, QString::fromStdString(store));
   query.bindValue(1, QVariant::fromValue<qint64>(id));
-  Storage::run(query);
+  storage_.run(query);
   std::optional<Row> row;
   if (query.next()) row = Row{textOf(query.value(0)), textOf(query.value(1)), query.value(2).toInt() != 0};
   query.finish();
@@ -204,7 +211,7 @@ void SyncJournal::writeRow(const std::string& store, std::int64_t id, const Row&
   update.bindValue(3, QVariant::fromValue<qint64>(seq));
   update.bindValue(4, QString::fromStdString(store));
   update.bindValue(5, QVariant::fromValue<qint64>(id));
-  Storage::run(update);
+  storage_.run(update);
   if (update.numRowsAffected() > 0) return;
   QSqlQuery& insert = storage_.statement(QStringLiteral(
       "INSERT INTO records (store, id, data, stock, deleted, seq) VALUES (?, ?, ?, ?, ?, ?)"));
@@ -214,7 +221,7 @@ void SyncJournal::writeRow(const std::string& store, std::int64_t id, const Row&
   insert.bindValue(3, nullableText(row.stock));
   insert.bindValue(4, row.deleted ? 1 : 0);
   insert.bindValue(5, QVariant::fromValue<qint64>(seq));
-  Storage::run(insert);
+  storage_.run(insert);
 }
 
 void SyncJournal::apply(const SyncOp& op) {
@@ -261,7 +268,7 @@ void SyncJournal::readChanges(std::int64_t since, SyncReply& reply) {
       "SELECT store, id, data, stock, deleted, seq FROM records WHERE seq > ? ORDER BY seq LIMIT ?"));
   query.bindValue(0, QVariant::fromValue<qint64>(since));
   query.bindValue(1, kChangesPerPage + 1);
-  Storage::run(query);
+  storage_.run(query);
   std::size_t bytes = 0;
   reply.seq = -1;
   while (query.next()) {

@@ -68,6 +68,7 @@ class SyncJournal {
 
   bool journalHoldsRecords();
   void settleFirstDevice(std::int64_t device);
+  std::vector<std::pair<std::int64_t, korvan::Value>> readLiveRecords(const std::string& store);
   static korvan::Value recordOf(const std::string& store, const std::string& data,
                                 const std::optional<std::string>& stock);
   std::optional<Row> readRow(const std::string& store, std::int64_t id);

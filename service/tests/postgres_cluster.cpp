@@ -43,14 +43,20 @@ PostgresCluster::PostgresCluster() : folder_(QDir::tempPath() + QStringLiteral("
           {QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")), QStringLiteral("-U"), kRole,
            QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync")},
           true);
+  control(QStringLiteral("start"));
+}
+
+void PostgresCluster::control(const QString& action) {
   // No TCP at all: only the socket in the private folder.
   runTool(QStringLiteral("pg_ctl"),
           {QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")), QStringLiteral("-l"),
-           folder_.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-o"),
-           QStringLiteral("-k %1 -c listen_addresses= -c max_connections=60").arg(folder_.path()),
-           QStringLiteral("start")},
+           folder_.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-m"),
+           QStringLiteral("fast"), QStringLiteral("-o"),
+           QStringLiteral("-k %1 -c listen_addresses= -c max_connections=60").arg(folder_.path()), action},
           true);
 }
+
+void PostgresCluster::restart() { control(QStringLiteral("restart")); }
 
 PostgresCluster::~PostgresCluster() {
   try {

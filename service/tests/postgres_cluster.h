@@ -20,6 +20,8 @@ class PostgresCluster {
 
   // Creates an empty database and returns the service's --database address for it.
   QString createDatabase();
+  // Stops and starts the server, as an upgrade would; its clients lose their connections.
+  void restart();
   // The text of a plain dump of the database at address (schema and rows).
   QByteArray dump(const QString& address) const;
 
@@ -30,6 +32,7 @@ class PostgresCluster {
  private:
   QByteArray runTool(const QString& tool, const QStringList& arguments, bool asOwner) const;
   QString databaseOf(const QString& address) const;
+  void control(const QString& action);
 
   QTemporaryDir folder_;
   QString binaries_;

@@ -218,5 +218,25 @@ TEST_F(ConcurrencyTest, OfTwoFirstDevicesUploadingAtOnceExactlyOneWins) {
   for (const korvan::Value& change : changes) EXPECT_EQ(change["d"]["by"].intOr(0), winner) << "one device's data only";
 }
 
+TEST_F(ConcurrencyTest, RequestsWorkAgainAfterWhatHoldsTheDataComesBack) {
+  setUpShop();
+  const std::int64_t device = connectDevice();
+  ASSERT_TRUE(sync(device, 0, {putOp("products", 1, korvan::Map{{"name", "Kurta"}}, 1)}).ok());
+  // PostgreSQL restarts under the running service; SQLite's file lives in the service, which restarts.
+  if (onPostgresql())
+    PostgresCluster::shared().restart();
+  else
+    crashAndRestart();
+  Reply reply;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    reply = sync(device, 0, {putOp("products", 2, korvan::Map{{"name", "Saree"}}, 2)});
+    if (reply.ok()) break;
+    EXPECT_EQ(reply.error(), "The service could not save the change. Try again.") << "the lost connection, once";
+  }
+  ASSERT_TRUE(reply.ok()) << reply.body.toStdString();
+  EXPECT_EQ(reply.json["acked"].intOr(0), 2);
+  EXPECT_EQ(allChanges(device).size(), 2u);
+}
+
 }  // namespace
 }  // namespace service::testing
