@@ -214,13 +214,24 @@ void Storage::run(QSqlQuery& query) {
   throw failure("a statement failed", error);
 }
 
-void Storage::begin() {
+void Storage::begin(bool writes) {
   if (connectionLost_) reconnect();
+  if (writes && sessionSetup_) lockWriters();
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   if (db.transaction()) return;
-  if (!sessionSetup_ || !isConnectionLoss(db.lastError())) throw failure("cannot begin a transaction", db.lastError());
+  if (!sessionSetup_ || !isConnectionLoss(db.lastError())) {
+    const QSqlError error = db.lastError();
+    unlockWriters();
+    throw failure("cannot begin a transaction", error);
+  }
+  writersLocked_ = false;  // went with the old connection
   reconnect();
-  if (!db.transaction()) throw failure("cannot begin a transaction", db.lastError());
+  if (writes) lockWriters();
+  if (!db.transaction()) {
+    const QSqlError error = db.lastError();
+    unlockWriters();
+    throw failure("cannot begin a transaction", error);
+  }
 }
 
 void Storage::reconnect() {
@@ -237,13 +248,39 @@ void Storage::reconnect() {
 void Storage::commit() {
   for (QSqlQuery& query : statements_) query.finish();
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-  if (!db.commit()) throw failure("the commit failed", db.lastError());
+  const bool committed = db.commit();
+  const QSqlError error = db.lastError();
+  unlockWriters();
+  if (!committed) throw failure("the commit failed", error);
 }
 
 void Storage::rollback() noexcept {
   for (QSqlQuery& query : statements_) query.finish();
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   db.rollback();
+  unlockWriters();
+}
+
+// Every write takes the next "seq" from one counter row, so writing
+// transactions of several processes could never run side by side anyway;
+// queuing them on one lock before their snapshot is taken spares the losers of
+// that row endless retries. SERIALIZABLE still guards every transaction.
+constexpr qint64 kWritersLock = 7421;
+
+void Storage::lockWriters() {
+  QSqlQuery lock(QSqlDatabase::database(connectionName_, false));
+  if (!lock.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kWritersLock))) {
+    if (isConnectionLoss(lock.lastError())) connectionLost_ = true;
+    throw failure("cannot wait for the other writers", lock.lastError());
+  }
+  writersLocked_ = true;
+}
+
+void Storage::unlockWriters() noexcept {
+  if (!writersLocked_) return;
+  writersLocked_ = false;
+  QSqlQuery unlock(QSqlDatabase::database(connectionName_, false));
+  unlock.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kWritersLock));
 }
 
 qint64 Storage::counter(const QString& name) {

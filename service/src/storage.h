@@ -48,17 +48,16 @@ class Storage {
   // it throws, the exception passing on. When a concurrent transaction made it
   // fail (PostgreSQL only), it is rolled back and action runs again from the
   // start, a few times at most, so action must change nothing outside the
-  // database before it returns. Transactions do not nest.
+  // database before it returns. On PostgreSQL, writing transactions of all
+  // processes queue on one lock first. Transactions do not nest.
   template <typename Action>
   auto inTransaction(Action&& action) -> decltype(action()) {
-    for (int attempt = 1;; ++attempt) {
-      try {
-        return attemptTransaction(action);
-      } catch (const StorageError& error) {
-        if (!error.retryable() || attempt >= kMaxAttempts) throw;
-        pauseBeforeRetry(attempt);
-      }
-    }
+    return transaction(action, true);
+  }
+  // As inTransaction, for an action that only reads.
+  template <typename Action>
+  auto inReadTransaction(Action&& action) -> decltype(action()) {
+    return transaction(action, false);
   }
 
   // The prepared statement of sql, prepared once and reused; fails with StorageError.
@@ -81,8 +80,20 @@ class Storage {
   static constexpr int kMaxAttempts = 30;
 
   template <typename Action>
-  auto attemptTransaction(Action& action) -> decltype(action()) {
-    begin();
+  auto transaction(Action& action, bool writes) -> decltype(action()) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return attemptTransaction(action, writes);
+      } catch (const StorageError& error) {
+        if (!error.retryable() || attempt >= kMaxAttempts) throw;
+        pauseBeforeRetry(attempt);
+      }
+    }
+  }
+
+  template <typename Action>
+  auto attemptTransaction(Action& action, bool writes) -> decltype(action()) {
+    begin(writes);
     try {
       if constexpr (std::is_void_v<decltype(action())>) {
         action();
@@ -101,8 +112,10 @@ class Storage {
   explicit Storage(QString connectionName);
   static void pauseBeforeRetry(int attempt);
   void createSchema();
-  void begin();
+  void begin(bool writes);
   void reconnect();
+  void lockWriters();
+  void unlockWriters() noexcept;
   void commit();
   void rollback() noexcept;
 
@@ -110,6 +123,7 @@ class Storage {
   // Sets a new connection up (PostgreSQL); none for SQLite, whose file never goes away.
   std::function<void(QSqlDatabase&)> sessionSetup_;
   bool connectionLost_ = false;
+  bool writersLocked_ = false;
   QHash<QString, QSqlQuery> statements_;
 };
 

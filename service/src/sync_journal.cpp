@@ -47,7 +47,7 @@ korvan::Value stockOfNewVariant(const korvan::Value& record) {
 
 // Reads, too, run in a transaction: one snapshot, and a lost connection is opened again.
 std::optional<QString> SyncJournal::passwordHash() {
-  return storage_.inTransaction([&] { return storage_.setting(kPasswordHash); });
+  return storage_.inReadTransaction([&] { return storage_.setting(kPasswordHash); });
 }
 
 void SyncJournal::setUp(const std::string& hash) {
@@ -158,13 +158,13 @@ std::int64_t SyncJournal::addRecord(const std::string& store, const korvan::Valu
 }
 
 std::optional<korvan::Value> SyncJournal::record(const std::string& store, std::int64_t id) {
-  const std::optional<Row> row = storage_.inTransaction([&] { return readRow(store, id); });
+  const std::optional<Row> row = storage_.inReadTransaction([&] { return readRow(store, id); });
   if (!row || row->deleted || !row->data) return std::nullopt;
   return recordOf(store, *row->data, row->stock);
 }
 
 std::vector<std::pair<std::int64_t, korvan::Value>> SyncJournal::liveRecords(const std::string& store) {
-  return storage_.inTransaction([&] { return readLiveRecords(store); });
+  return storage_.inReadTransaction([&] { return readLiveRecords(store); });
 }
 
 std::vector<std::pair<std::int64_t, korvan::Value>> SyncJournal::readLiveRecords(const std::string& store) {
