@@ -103,11 +103,8 @@ QCoro::Task<> Database::Impl::writeCommit(PendingCommit& commit) {
     try {
       std::string bytes;
       const auto count = static_cast<std::int64_t>(commit.records.size());
-      for (const auto& [store, record] : commit.records) {
-        bytes += commitLineText(RecordLine{record->key, store->name(), record->deleted, record->value},
-                                bytes.empty() ? count : 0);
-        bytes += '\n';
-      }
+      for (const auto& [store, record] : commit.records)
+        appendCommitLine(bytes, record->key, store->name(), record->deleted, record->value, bytes.empty() ? count : 0);
       storage.appendDurably(bytes);
     } catch (...) {
       appendFailure = std::current_exception();

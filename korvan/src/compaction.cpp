@@ -1,26 +1,11 @@
 #include <algorithm>
 
 #include "database_impl.h"
-#include "codec.h"
 #include "cooperator.h"
 #include "korvan/json.h"
 
 namespace korvan {
 namespace {
-
-// The record line of a live record, as recordLineText writes it, appended
-// without building the line map first.
-void appendLiveLine(std::string& out, const std::string& store, const Record& record) {
-  out += "{\"key\":";
-  appendJson(out, record.key);
-  if (store != kMainStoreName) {
-    out += ",\"store\":";
-    appendJson(out, Value(store));
-  }
-  out += ",\"value\":";
-  appendJson(out, toJsonEncodable(record.value));
-  out += "}\n";
-}
 
 // Frees the replaced journal's blocks a few megabytes at a time, pausing
 // through the cooperator: freed all at once, inside the rename or the last
@@ -64,7 +49,7 @@ QCoro::Task<> Database::Impl::compact() {
   for (const auto& [name, records] : snapshot) {
     for (const auto& record : *records) {
       if (globalCooperator().needCooperate()) co_await globalCooperator().cooperate();
-      appendLiveLine(buffer, name, *record);
+      appendCommitLine(buffer, record->key, name, false, record->value, 0);
       ++lines;
       if (buffer.size() > kBatchBytes) {
         tmp->append(buffer);
