@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "korvan/errors.h"
 #include "korvan/json.h"
@@ -348,21 +350,124 @@ std::string Value::toString() const {
   return out;
 }
 
+namespace {
+
+// A member name's text: its length, a count of references (for counted
+// names only) and the bytes, in one allocation.
+struct NameText {
+  std::uint32_t length;
+  std::atomic<std::uint32_t> references;
+
+  const char* bytes() const noexcept { return reinterpret_cast<const char*>(this + 1); }
+  std::string_view view() const noexcept { return {bytes(), length}; }
+
+  static NameText* make(std::string_view name) {
+    void* memory = ::operator new(sizeof(NameText) + name.size());
+    auto* text = new (memory) NameText{static_cast<std::uint32_t>(name.size()), {1}};
+    std::memcpy(static_cast<char*>(memory) + sizeof(NameText), name.data(), name.size());
+    return text;
+  }
+  static void destroy(NameText* text) noexcept {
+    text->~NameText();
+    ::operator delete(text);
+  }
+};
+
+static_assert(alignof(NameText) >= 4, "the low two bits of a name's word are its tag");
+
+// The interned names of the process, never freed, up to a bound so that
+// names made from data (keys of a map by id, say) cannot grow it without
+// end; beyond it names are counted copies.
+class NameTable {
+ public:
+  static constexpr std::size_t kMaxNames = 1 << 16;
+
+  // Null once the table is full and the name is not in it.
+  const NameText* intern(std::string_view name) {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = names_.find(name); found != names_.end()) return found->second;
+    if (names_.size() >= kMaxNames) return nullptr;
+    const NameText* text = NameText::make(name);
+    names_.emplace(text->view(), text);
+    return text;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string_view, const NameText*> names_;
+};
+
+NameTable& nameTable() {
+  static NameTable* table = new NameTable();  // lives as long as the names it hands out
+  return *table;
+}
+
+// A small cache per thread in front of the table, so that reading a journal
+// finds each repeated name without a lock: a few loads and one comparison.
+const NameText* internedName(std::string_view name) {
+  constexpr std::size_t kSlots = 512;
+  thread_local const NameText* slots[kSlots] = {};
+  std::uint64_t head, tail;
+  std::memcpy(&head, name.data(), sizeof head);  // names here are longer than 7 bytes
+  std::memcpy(&tail, name.data() + name.size() - sizeof tail, sizeof tail);
+  const std::uint64_t mixed = (head * 0x9e3779b97f4a7c15) ^ (tail * 0xc2b2ae3d27d4eb4f) ^ name.size();
+  const NameText*& slot = slots[(mixed * 0xff51afd7ed558ccd) >> 55];
+  if (slot != nullptr && slot->view() == name) return slot;
+  const NameText* text = nameTable().intern(name);
+  if (text != nullptr) slot = text;
+  return text;
+}
+
+}  // namespace
+
+MemberName::MemberName(std::string_view name) {
+  if (name.size() <= kInlineMax) {
+    word_ = 0;
+    std::memcpy(reinterpret_cast<char*>(&word_) + 1, name.data(), name.size());
+    word_ |= static_cast<std::uint64_t>(name.size()) << 2 | kInlineTag;
+    return;
+  }
+  if (const NameText* interned = internedName(name)) {
+    word_ = reinterpret_cast<std::uintptr_t>(interned);
+    return;
+  }
+  word_ = reinterpret_cast<std::uintptr_t>(NameText::make(name)) | kCountedTag;
+}
+
+std::string_view MemberName::textView() const noexcept {
+  return reinterpret_cast<const NameText*>(word_ & ~kTagMask)->view();
+}
+
+void MemberName::retainCounted() const noexcept {
+  reinterpret_cast<NameText*>(word_ & ~kTagMask)->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MemberName::releaseCounted() noexcept {
+  auto* text = reinterpret_cast<NameText*>(word_ & ~kTagMask);
+  if (text->references.fetch_sub(1, std::memory_order_acq_rel) == 1) NameText::destroy(text);
+  word_ = kInlineTag;
+}
+
 Map::Map(std::initializer_list<std::pair<std::string_view, Value>> entries) {
   entries_.reserve(entries.size());
   for (const auto& [key, value] : entries) set(key, value);
 }
 
 const Value* Map::find(std::string_view key) const noexcept {
-  for (const Entry& entry : entries_) {
-    if (entry.key.asText() == key) return &entry.value;
-  }
-  return nullptr;
+  return const_cast<Map*>(this)->find(key);
 }
 
 Value* Map::find(std::string_view key) noexcept {
+  if (key.size() <= 7) {
+    // A short name is all in its word: one comparison per member.
+    const MemberName probe(key);
+    for (Entry& entry : entries_) {
+      if (entry.name_.sameShortName(probe)) return &entry.value;
+    }
+    return nullptr;
+  }
   for (Entry& entry : entries_) {
-    if (entry.key.asText() == key) return &entry.value;
+    if (entry.name() == key) return &entry.value;
   }
   return nullptr;
 }
@@ -382,7 +487,7 @@ void Map::set(std::string_view key, Value value) {
 
 bool Map::remove(std::string_view key) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->key.asText() == key) {
+    if (it->name() == key) {
       entries_.erase(it);
       return true;
     }
@@ -393,7 +498,7 @@ bool Map::remove(std::string_view key) {
 bool Map::operator==(const Map& other) const noexcept {
   if (entries_.size() != other.entries_.size()) return false;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].key.asText() != other.entries_[i].key.asText()) return false;
+    if (entries_[i].name() != other.entries_[i].name()) return false;
     if (!entries_[i].value.sameAs(other.entries_[i].value)) return false;
   }
   return true;

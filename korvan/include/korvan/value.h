@@ -238,14 +238,73 @@ class Value {
   alignas(8) unsigned char raw_[16];
 };
 
+// The name of a map member in 8 bytes: up to 7 bytes inline, a longer name
+// as a pointer to its text. Every record repeats the same few names, so
+// longer names are interned: the process keeps one copy of each (up to a
+// bound of distinct names, beyond which a name gets a counted copy of its own).
+class MemberName {
+ public:
+  explicit MemberName(std::string_view name);
+  MemberName(const MemberName& other) noexcept : word_(other.word_) { retain(); }
+  MemberName(MemberName&& other) noexcept : word_(other.word_) { other.word_ = kInlineTag; }
+  MemberName& operator=(const MemberName& other) noexcept {
+    if (this != &other) {
+      other.retain();
+      release();
+      word_ = other.word_;
+    }
+    return *this;
+  }
+  MemberName& operator=(MemberName&& other) noexcept {
+    if (this != &other) {
+      release();
+      word_ = other.word_;
+      other.word_ = kInlineTag;
+    }
+    return *this;
+  }
+  ~MemberName() { release(); }
+
+  // Valid while this name lives unchanged.
+  std::string_view view() const noexcept {
+    if ((word_ & kTagMask) == kInlineTag) return {reinterpret_cast<const char*>(&word_) + 1, (word_ & 0xff) >> 2};
+    return textView();
+  }
+  // For names of up to 7 bytes, which are all in their word: equal names have equal words.
+  bool sameShortName(const MemberName& shortName) const noexcept { return word_ == shortName.word_; }
+
+ private:
+  static constexpr std::uint64_t kTagMask = 3;
+  static constexpr std::uint64_t kInlineTag = 1;   // byte 0: length << 2 | 1, bytes 1 to 7: the name
+  static constexpr std::uint64_t kCountedTag = 2;  // a counted text; 0: an interned one
+  static constexpr std::size_t kInlineMax = 7;
+
+  std::string_view textView() const noexcept;
+  void retain() const noexcept {
+    if ((word_ & kTagMask) == kCountedTag) retainCounted();
+  }
+  void release() noexcept {
+    if ((word_ & kTagMask) == kCountedTag) releaseCounted();
+  }
+  void retainCounted() const noexcept;
+  void releaseCounted() noexcept;
+
+  std::uint64_t word_;
+};
+
 // An insertion-ordered map from texts to values. Lookup is linear: records are
 // small, and order matters more than asymptotics here.
 class Map {
  public:
-  struct Entry {
-    Value key;  // always a text
+  class Entry {
+   public:
+    Entry(std::string_view name, Value memberValue) : value(std::move(memberValue)), name_(name) {}
+    std::string_view name() const noexcept { return name_.view(); }
     Value value;
-    std::string_view name() const { return key.asText(); }
+
+   private:
+    friend class Map;
+    MemberName name_;
   };
   using const_iterator = std::vector<Entry>::const_iterator;
 
@@ -269,7 +328,7 @@ class Map {
   // Appends a new member or replaces the value of an existing one in place.
   void set(std::string_view key, Value value);
   // Appends without looking for an existing member; the caller knows it is new.
-  void append(std::string_view key, Value value) { entries_.emplace_back(Value(key), std::move(value)); }
+  void append(std::string_view key, Value value) { entries_.emplace_back(key, std::move(value)); }
   // Removes a member, keeping the order of the others; false when absent.
   bool remove(std::string_view key);
   void reserve(std::size_t count) { entries_.reserve(count); }
