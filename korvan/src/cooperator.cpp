@@ -32,7 +32,26 @@ QCoro::Task<> pauseThroughLoop() {
 Cooperator::Cooperator() { stopwatch_.start(); }
 
 bool Cooperator::needCooperate() const noexcept {
-  return pausePending_ || stopwatch_.nsecsElapsed() > std::chrono::nanoseconds(delay).count();
+  if (pausePending_) return true;
+  if (loopTurned_) {
+    // The work before the loop turned has ended; what runs now is new work.
+    stopwatch_.restart();
+    loopTurned_ = false;
+  }
+  if (!markerPending_) watchForLoopTurn();
+  return stopwatch_.nsecsElapsed() > std::chrono::nanoseconds(delay).count();
+}
+
+void Cooperator::watchForLoopTurn() const noexcept {
+  markerPending_ = true;
+  try {
+    QTimer::singleShot(0, &markerContext_, [this] {
+      markerPending_ = false;
+      loopTurned_ = true;
+    });
+  } catch (...) {
+    markerPending_ = false;  // no marker: the budget then counts wall time, as without one
+  }
 }
 
 QCoro::Task<> Cooperator::cooperate() {
@@ -44,6 +63,7 @@ QCoro::Task<> Cooperator::cooperate() {
   pausePending_ = true;
   co_await pauseThroughLoop();
   stopwatch_.restart();
+  loopTurned_ = false;
   pausePending_ = false;
 }
 

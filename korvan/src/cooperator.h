@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QObject>
 
 #include <QCoro/QCoroTask>
 
@@ -25,7 +26,10 @@ class Cooperator {
   Cooperator& operator=(const Cooperator&) = delete;
 
   // True while a pause is running or when more than the budget has been
-  // worked since the last pause. A flag test and a clock read.
+  // worked since the last pause. Time in which the event loop ran other
+  // things (the program idle between two bills, say) is no work: a check
+  // after the loop has turned starts the budget afresh. A flag test and a
+  // clock read.
   bool needCooperate() const noexcept;
 
   // Completes at once when no pause is due. Otherwise pauses for at least
@@ -35,8 +39,14 @@ class Cooperator {
   QCoro::Task<> cooperate();
 
  private:
+  // A zero timer posted at a check; when it has fired, the loop turned since.
+  void watchForLoopTurn() const noexcept;
+
   bool pausePending_ = false;
-  QElapsedTimer stopwatch_;
+  mutable QElapsedTimer stopwatch_;
+  mutable bool markerPending_ = false;
+  mutable bool loopTurned_ = false;
+  QObject markerContext_;  // ends a marker still pending when the cooperator goes
 };
 
 // The cooperator shared by every database and store.

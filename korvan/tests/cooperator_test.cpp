@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +57,30 @@ TEST(Cooperator, CallersDuringAPendingPauseEachWait) {
   testing::run(std::move(second));
   EXPECT_GE(microsecondsOf(clock), 100);
   EXPECT_FALSE(cooperator.needCooperate());
+}
+
+// Waits on the event loop, as the program does between two bills.
+void idleFor(std::chrono::milliseconds duration) {
+  QEventLoop loop;
+  QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+TEST(Cooperator, TimeTheLoopSpentElsewhereIsNoWork) {
+  Cooperator cooperator;
+  EXPECT_FALSE(cooperator.needCooperate());
+  idleFor(10ms);
+  // Well past the budget in wall time, but the loop ran in between: no pause.
+  EXPECT_FALSE(cooperator.needCooperate());
+  EXPECT_TRUE(cooperator.cooperate().isReady());
+  // Work of its own past the budget still pauses.
+  workFor(4500us);
+  EXPECT_TRUE(cooperator.needCooperate());
+  // A check inside a long step, and the loop turning only afterwards, still counts the step.
+  Cooperator other;
+  EXPECT_FALSE(other.needCooperate());
+  workFor(4500us);
+  EXPECT_TRUE(other.needCooperate());
 }
 
 QCoro::Task<> longCooperativeWork(Cooperator& cooperator, std::chrono::milliseconds duration) {
