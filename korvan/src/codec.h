@@ -70,8 +70,13 @@ inline Value fromJsonEncodable(const Value& value) { return defaultJsonEncodable
 // out: the same text, and for the values a store holds (sanitized ones) the
 // same failures. On failure out is left as it was. Defined in json.cpp.
 void appendEncodedJson(std::string& out, const Value& value);
+// The bytes a reader may look at past the end of a text it parses.
+inline constexpr std::size_t kJsonReadPadding = 64;
+
 // fromJsonEncodable(parseJson(text)) in one walk, without building the plain
-// value first: the same value and the same failures. Defined in json.cpp.
-Value parseEncodedJson(std::string_view text);
+// value first: the same value and the same failures. With padded, at least
+// kJsonReadPadding readable bytes follow the text, so it is parsed where it
+// lies instead of being copied first. Defined in json.cpp.
+Value parseEncodedJson(std::string_view text, bool padded = false);
 
 }  // namespace korvan

@@ -43,13 +43,13 @@ void appendCommitLine(std::string& out, const Value& key, std::string_view store
   }
 }
 
-ReadLine readLine(std::string_view text) {
+ReadLine readLine(std::string_view text, bool padded) {
   ReadLine line;
   Value object;
   try {
     // The codec's decoding as the line is read; a line that decodes to
     // something other than a map is read as the plain object.
-    object = parseEncodedJson(text);
+    object = parseEncodedJson(text, padded);
     if (!object.isMap()) {
       const Value plain = parseJson(text);
       if (!plain.isMap()) {

@@ -36,7 +36,8 @@ struct ReadLine {
 
 // Classifies a later line. Meta lines with wrong members fail (type error,
 // or the invalid-codec DatabaseException) in any reading mode; every other
-// failure makes a bad line.
-ReadLine readLine(std::string_view text);
+// failure makes a bad line. With padded, kJsonReadPadding readable bytes
+// follow the text (as after a LineReader's lines).
+ReadLine readLine(std::string_view text, bool padded = false);
 
 }  // namespace korvan

@@ -7,12 +7,13 @@
 namespace korvan {
 namespace {
 
-// Frees the replaced journal's blocks a few megabytes at a time, pausing
+// Frees the replaced journal's blocks a megabyte at a time (on a busy disk a
+// step of 4 MB took up to 7 ms), pausing
 // through the cooperator: freed all at once, inside the rename or the last
 // close, a 244 MB journal holds the event loop for about 40 ms. The file has
 // no name on the disk any more, so its content matters to nobody.
 QCoro::Task<> releaseInSteps(std::unique_ptr<AppendFile> replaced) {
-  constexpr std::uint64_t kStepBytes = 4 << 20;
+  constexpr std::uint64_t kStepBytes = 1 << 20;
   try {
     for (std::uint64_t length = replaced->size(); length > 0;) {
       length -= std::min(length, kStepBytes);

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <unordered_set>
 
 #include "codec.h"
+#include "double_text.h"
 #include "korvan/errors.h"
 
 namespace korvan {
@@ -26,24 +28,11 @@ void appendDouble(std::string& out, double value) {
   if (!std::isfinite(value)) {
     throw argumentError("non finite double " + nonFiniteText(value) + " not supported");
   }
-  char buffer[64];
   const double magnitude = std::fabs(value);
-  if (magnitude != 0 && (magnitude >= 1e21 || magnitude < 1e-6)) {
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-    // to_chars pads the exponent to two digits (1e-07); the journal's form has none (1e-7).
-    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    const std::size_t signAt = text.find('e') + 1;
-    out.append(text.substr(0, signAt + 1));
-    std::size_t digitsAt = signAt + 1;
-    while (digitsAt + 1 < text.size() && text[digitsAt] == '0') ++digitsAt;
-    out.append(text.substr(digitsAt));
-    return;
-  }
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
-  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  out.append(text);
-  if (text.find('.') == std::string_view::npos) out.append(".0");
+  if (magnitude >= 1e-6 && magnitude < 1e21 && appendShortDecimal(out, value)) return;
+  appendDoubleGenerally(out, value);
 }
+
 
 void appendEscapedByte(std::string& out, unsigned char byte) {
   switch (byte) {
@@ -72,7 +61,28 @@ bool wordNeedsCare(std::uint64_t word) {
   return ((controls | ((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes) | word) & highs) != 0;
 }
 
+// Member names and most texts of a record are short and plain: one check
+// of two words and one append.
+bool appendShortPlainText(std::string& out, std::string_view text) {
+  constexpr std::size_t kShortMax = 16;
+  const std::size_t size = text.size();
+  if (size > kShortMax) return false;
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;  // plain bytes for the unused places
+  std::uint64_t head = kBlanks;
+  std::uint64_t tail = kBlanks;
+  if (size > 0) std::memcpy(&head, text.data(), std::min<std::size_t>(size, 8));
+  if (size > 8) std::memcpy(&tail, text.data() + 8, size - 8);
+  if (wordNeedsCare(head) || wordNeedsCare(tail)) return false;
+  char quoted[kShortMax + 2];
+  quoted[0] = '"';
+  std::memcpy(quoted + 1, text.data(), size);
+  quoted[size + 1] = '"';
+  out.append(quoted, size + 2);
+  return true;
+}
+
 void appendText(std::string& out, std::string_view text) {
+  if (appendShortPlainText(out, text)) return;
   out.push_back('"');
   const char* data = text.data();
   const std::size_t size = text.size();
@@ -345,10 +355,12 @@ Value convert(simdjson::dom::element element) {
   throw formatError("invalid JSON value");
 }
 
-simdjson::dom::element parseDocument(std::string_view text) {
+static_assert(simdjson::SIMDJSON_PADDING <= kJsonReadPadding);
+
+simdjson::dom::element parseDocument(std::string_view text, bool padded = false) {
   thread_local simdjson::dom::parser parser = makeParser();
   simdjson::dom::element root;
-  const simdjson::error_code code = parser.parse(text.data(), text.size(), true).get(root);
+  const simdjson::error_code code = parser.parse(text.data(), text.size(), !padded).get(root);
   if (code != simdjson::SUCCESS) throwParseError(code);
   return root;
 }
@@ -375,7 +387,7 @@ std::string toJson(const Value& value, JsonStyle style) {
 
 Value parseJson(std::string_view text) { return convert<false>(parseDocument(text)); }
 
-Value parseEncodedJson(std::string_view text) { return convert<true>(parseDocument(text)); }
+Value parseEncodedJson(std::string_view text, bool padded) { return convert<true>(parseDocument(text, padded)); }
 
 void appendEncodedJson(std::string& out, const Value& value) {
   const std::size_t sizeBefore = out.size();
