@@ -273,10 +273,11 @@ void addMember(Map& map, std::string_view key, bool repeated, simdjson::dom::ele
 
 // Repeated keys are rare: a filter over the keys seen sends only a possible
 // repeat to a lookup; large objects keep a set of their keys to stay linear.
+// Builds the map in a node with room for all its members.
 template <bool Decode>
-Map convertMembers(simdjson::dom::object object, std::size_t size) {
-  Map map;
-  map.reserve(size);
+Value convertMembers(simdjson::dom::object object, std::size_t size) {
+  Value result = Value::newMap(size);
+  Map& map = result.mutableMap();
   constexpr std::size_t kFilterLimit = 24;
   if (size <= kFilterLimit) {
     std::uint64_t keysSeen = 0;
@@ -290,7 +291,7 @@ Map convertMembers(simdjson::dom::object object, std::size_t size) {
     seen.reserve(size);
     for (const auto field : object) addMember<Decode>(map, field.key, !seen.insert(field.key).second, field.value);
   }
-  return map;
+  return result;
 }
 
 // The codec's decoding of an object of one member whose key begins with "@":
@@ -319,14 +320,12 @@ Value convertObject(simdjson::dom::object object) {
       }
     }
   }
-  Map map = convertMembers<Decode>(object, size);
+  Value map = convertMembers<Decode>(object, size);
   if constexpr (Decode) {
     // Repeated keys that leave one member beginning with "@": decode it as the codec would the plain map.
-    if (size > 1 && isEscapeCandidate(map)) {
-      return fromJsonEncodable(Value(convertMembers<false>(object, size)));
-    }
+    if (size > 1 && isEscapeCandidate(map.asMap())) return fromJsonEncodable(convertMembers<false>(object, size));
   }
-  return Value(std::move(map));
+  return map;
 }
 
 template <bool Decode>

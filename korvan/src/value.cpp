@@ -7,6 +7,9 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <span>
+#include <stdexcept>
+#include <utility>
 #include <unordered_map>
 
 #include "korvan/errors.h"
@@ -44,10 +47,30 @@ struct Value::ListNode : Node {
   List list;
 };
 
+// The members follow the node in the same allocation, room for a given
+// number of them; a map that outgrows it moves its members out.
 struct Value::MapNode : Node {
-  explicit MapNode(Map value) : Node(Type::Map), map(std::move(value)) {}
+  static MapNode* make(std::size_t capacity) {
+    static_assert(sizeof(MapNode) % alignof(Map::Entry) == 0);
+    void* memory = ::operator new(sizeof(MapNode) + capacity * sizeof(Map::Entry));
+    auto* node = new (memory) MapNode();
+    if (capacity > 0) {
+      node->map.entries_ = reinterpret_cast<Map::Entry*>(static_cast<char*>(memory) + sizeof(MapNode));
+      node->map.capacity_ = static_cast<std::uint32_t>(capacity);
+      node->map.ownsEntries_ = false;
+    }
+    return node;
+  }
+  static void destroy(MapNode* node) noexcept {
+    node->~MapNode();
+    ::operator delete(node);
+  }
   Map map;
+
+ private:
+  MapNode() : Node(Type::Map) {}
 };
+
 
 struct Value::TimestampNode : Node {
   explicit TimestampNode(Timestamp value) : Node(Type::Timestamp), timestamp(value) {}
@@ -77,7 +100,18 @@ Value::Value(Blob blob) { setNode(new BlobNode(std::move(blob))); }
 
 Value::Value(List list) { setNode(new ListNode(std::move(list))); }
 
-Value::Value(Map map) { setNode(new MapNode(std::move(map))); }
+Value::Value(Map map) {
+  MapNode* node = MapNode::make(map.size());
+  for (Map::Entry& entry : std::span(map.entries_, map.size_)) new (node->map.entries_ + node->map.size_++) Map::Entry(std::move(entry));
+  setNode(node);
+}
+
+Value Value::newMap(std::size_t capacity) {
+  if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("map too large");
+  Value value;
+  value.setNode(MapNode::make(capacity));
+  return value;
+}
 
 Value Value::list(std::initializer_list<Value> elements) { return Value(List(elements)); }
 
@@ -113,7 +147,7 @@ void Value::releaseNode() noexcept {
     case Type::Timestamp: delete static_cast<TimestampNode*>(pointer); break;
     case Type::Blob: delete static_cast<BlobNode*>(pointer); break;
     case Type::List: delete static_cast<ListNode*>(pointer); break;
-    case Type::Map: delete static_cast<MapNode*>(pointer); break;
+    case Type::Map: MapNode::destroy(static_cast<MapNode*>(pointer)); break;
     default: break;
   }
   clearRaw();
@@ -215,7 +249,10 @@ void Value::detach() {
   if (isList()) {
     copy = Value(List(asList()));
   } else {
-    copy = Value(Map(asMap()));
+    const Map& source = asMap();
+    copy = newMap(source.size());
+    Map& target = static_cast<MapNode*>(copy.node())->map;
+    for (const Map::Entry& entry : source) new (target.entries_ + target.size_++) Map::Entry(entry);
   }
   *this = std::move(copy);
 }
@@ -449,8 +486,80 @@ void MemberName::releaseCounted() noexcept {
 }
 
 Map::Map(std::initializer_list<std::pair<std::string_view, Value>> entries) {
-  entries_.reserve(entries.size());
+  reserve(entries.size());
   for (const auto& [key, value] : entries) set(key, value);
+}
+
+Map::Map(const Map& other) {
+  reserve(other.size_);
+  for (const Entry& entry : other) new (entries_ + size_++) Entry(entry);
+}
+
+Map::Map(Map&& other) noexcept {
+  if (other.ownsEntries_) {
+    entries_ = std::exchange(other.entries_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return;
+  }
+  // The members lie in the other map's node: they move one by one.
+  if (other.size_ > 0) {
+    entries_ = static_cast<Entry*>(::operator new(other.size_ * sizeof(Entry)));
+    capacity_ = other.size_;
+    for (Entry& entry : std::span(other.entries_, other.size_)) new (entries_ + size_++) Entry(std::move(entry));
+  }
+  other.clear();
+}
+
+Map& Map::operator=(const Map& other) {
+  if (this != &other) *this = Map(other);
+  return *this;
+}
+
+Map& Map::operator=(Map&& other) noexcept {
+  if (this != &other) {
+    releaseEntries();
+    new (this) Map(std::move(other));
+  }
+  return *this;
+}
+
+Map::~Map() { releaseEntries(); }
+
+void Map::releaseEntries() noexcept {
+  clear();
+  if (ownsEntries_) ::operator delete(entries_);
+  entries_ = nullptr;
+  capacity_ = 0;
+  ownsEntries_ = true;
+}
+
+void Map::clear() noexcept {
+  for (Entry& entry : std::span(entries_, size_)) entry.~Entry();
+  size_ = 0;
+}
+
+void Map::grow(std::size_t capacity) {
+  if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("map too large");
+  auto* fresh = static_cast<Entry*>(::operator new(capacity * sizeof(Entry)));
+  for (std::size_t i = 0; i < size_; ++i) {
+    new (fresh + i) Entry(std::move(entries_[i]));
+    entries_[i].~Entry();
+  }
+  if (ownsEntries_) ::operator delete(entries_);
+  entries_ = fresh;
+  capacity_ = static_cast<std::uint32_t>(capacity);
+  ownsEntries_ = true;
+}
+
+void Map::throwIndex(std::size_t index) const {
+  throw std::out_of_range("map member " + std::to_string(index) + " of " + std::to_string(size_));
+}
+
+void Map::append(std::string_view key, Value value) {
+  if (size_ == capacity_) grow(capacity_ == 0 ? 4 : 2 * static_cast<std::size_t>(capacity_));
+  new (entries_ + size_) Entry(key, std::move(value));
+  ++size_;
 }
 
 const Value* Map::find(std::string_view key) const noexcept {
@@ -458,15 +567,16 @@ const Value* Map::find(std::string_view key) const noexcept {
 }
 
 Value* Map::find(std::string_view key) noexcept {
+  const std::span<Entry> entries(entries_, size_);
   if (key.size() <= 7) {
     // A short name is all in its word: one comparison per member.
     const MemberName probe(key);
-    for (Entry& entry : entries_) {
+    for (Entry& entry : entries) {
       if (entry.name_.sameShortName(probe)) return &entry.value;
     }
     return nullptr;
   }
-  for (Entry& entry : entries_) {
+  for (Entry& entry : entries) {
     if (entry.name() == key) return &entry.value;
   }
   return nullptr;
@@ -486,18 +596,18 @@ void Map::set(std::string_view key, Value value) {
 }
 
 bool Map::remove(std::string_view key) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->name() == key) {
-      entries_.erase(it);
-      return true;
-    }
+  for (std::size_t at = 0; at < size_; ++at) {
+    if (entries_[at].name() != key) continue;
+    for (std::size_t i = at; i + 1 < size_; ++i) entries_[i] = std::move(entries_[i + 1]);
+    entries_[--size_].~Entry();
+    return true;
   }
   return false;
 }
 
 bool Map::operator==(const Map& other) const noexcept {
-  if (entries_.size() != other.entries_.size()) return false;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
+  if (size_ != other.size_) return false;
+  for (std::size_t i = 0; i < size_; ++i) {
     if (entries_[i].name() != other.entries_[i].name()) return false;
     if (!entries_[i].value.sameAs(other.entries_[i].value)) return false;
   }

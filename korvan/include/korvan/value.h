@@ -56,6 +56,9 @@ class Value {
   Value(Map map);
 
   static Value list(std::initializer_list<Value> elements);
+  // An empty, changeable map with room for capacity members in its own node:
+  // appending that many through mutableMap() allocates nothing more.
+  static Value newMap(std::size_t capacity);
 
   Value(const Value& other) noexcept {
     copyWords(other);
@@ -293,7 +296,9 @@ class MemberName {
 };
 
 // An insertion-ordered map from texts to values. Lookup is linear: records are
-// small, and order matters more than asymptotics here.
+// small, and order matters more than asymptotics here. A map held by a value
+// keeps its members in the value's own node (one allocation for both) until
+// it outgrows the room it was made with.
 class Map {
  public:
   class Entry {
@@ -306,18 +311,30 @@ class Map {
     friend class Map;
     MemberName name_;
   };
-  using const_iterator = std::vector<Entry>::const_iterator;
+  using const_iterator = const Entry*;
 
-  Map() = default;
+  Map() noexcept = default;
   Map(std::initializer_list<std::pair<std::string_view, Value>> entries);
+  Map(const Map& other);
+  Map(Map&& other) noexcept;
+  Map& operator=(const Map& other);
+  Map& operator=(Map&& other) noexcept;
+  ~Map();
 
-  std::size_t size() const noexcept { return entries_.size(); }
-  bool empty() const noexcept { return entries_.empty(); }
-  const_iterator begin() const noexcept { return entries_.begin(); }
-  const_iterator end() const noexcept { return entries_.end(); }
-  const Entry& entryAt(std::size_t index) const { return entries_.at(index); }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const_iterator begin() const noexcept { return entries_; }
+  const_iterator end() const noexcept { return entries_ + size_; }
+  // Fail with std::out_of_range past the end.
+  const Entry& entryAt(std::size_t index) const {
+    checkIndex(index);
+    return entries_[index];
+  }
   // The value of the member at an index, to change it in place.
-  Value& valueAt(std::size_t index) { return entries_.at(index).value; }
+  Value& valueAt(std::size_t index) {
+    checkIndex(index);
+    return entries_[index].value;
+  }
 
   // Null when absent.
   const Value* find(std::string_view key) const noexcept;
@@ -328,16 +345,29 @@ class Map {
   // Appends a new member or replaces the value of an existing one in place.
   void set(std::string_view key, Value value);
   // Appends without looking for an existing member; the caller knows it is new.
-  void append(std::string_view key, Value value) { entries_.emplace_back(key, std::move(value)); }
+  void append(std::string_view key, Value value);
   // Removes a member, keeping the order of the others; false when absent.
   bool remove(std::string_view key);
-  void reserve(std::size_t count) { entries_.reserve(count); }
-  void clear() noexcept { entries_.clear(); }
+  void reserve(std::size_t count) {
+    if (count > capacity_) grow(count);
+  }
+  void clear() noexcept;
 
   bool operator==(const Map& other) const noexcept;
 
  private:
-  std::vector<Entry> entries_;
+  friend class Value;
+  void checkIndex(std::size_t index) const {
+    if (index >= size_) throwIndex(index);
+  }
+  [[noreturn]] void throwIndex(std::size_t index) const;
+  void grow(std::size_t capacity);
+  void releaseEntries() noexcept;
+
+  Entry* entries_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+  bool ownsEntries_ = true;  // false while the members lie in the node that holds this map
 };
 
 }  // namespace korvan
