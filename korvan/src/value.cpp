@@ -440,35 +440,36 @@ NameTable& nameTable() {
 }
 
 // A small cache per thread in front of the table, so that reading a journal
-// finds each repeated name without a lock: a few loads and one comparison.
+// finds each repeated name without a lock: the name's first and last eight
+// bytes and its length identify it for names of up to 16 bytes, longer ones
+// are compared whole.
 const NameText* internedName(std::string_view name) {
+  struct Slot {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::size_t length = 0;
+    const NameText* text = nullptr;
+  };
   constexpr std::size_t kSlots = 512;
-  thread_local const NameText* slots[kSlots] = {};
+  thread_local Slot slots[kSlots];
   std::uint64_t head, tail;
   std::memcpy(&head, name.data(), sizeof head);  // names here are longer than 7 bytes
   std::memcpy(&tail, name.data() + name.size() - sizeof tail, sizeof tail);
   const std::uint64_t mixed = (head * 0x9e3779b97f4a7c15) ^ (tail * 0xc2b2ae3d27d4eb4f) ^ name.size();
-  const NameText*& slot = slots[(mixed * 0xff51afd7ed558ccd) >> 55];
-  if (slot != nullptr && slot->view() == name) return slot;
+  Slot& slot = slots[(mixed * 0xff51afd7ed558ccd) >> 55];
+  if (slot.head == head && slot.tail == tail && slot.length == name.size() && slot.text != nullptr &&
+      (name.size() <= 2 * sizeof head || slot.text->view() == name))
+    return slot.text;
   const NameText* text = nameTable().intern(name);
-  if (text != nullptr) slot = text;
+  if (text != nullptr) slot = Slot{head, tail, name.size(), text};
   return text;
 }
 
 }  // namespace
 
-MemberName::MemberName(std::string_view name) {
-  if (name.size() <= kInlineMax) {
-    word_ = 0;
-    std::memcpy(reinterpret_cast<char*>(&word_) + 1, name.data(), name.size());
-    word_ |= static_cast<std::uint64_t>(name.size()) << 2 | kInlineTag;
-    return;
-  }
-  if (const NameText* interned = internedName(name)) {
-    word_ = reinterpret_cast<std::uintptr_t>(interned);
-    return;
-  }
-  word_ = reinterpret_cast<std::uintptr_t>(NameText::make(name)) | kCountedTag;
+std::uint64_t MemberName::longNameWord(std::string_view name) {
+  if (const NameText* interned = internedName(name)) return reinterpret_cast<std::uintptr_t>(interned);
+  return reinterpret_cast<std::uintptr_t>(NameText::make(name)) | kCountedTag;
 }
 
 std::string_view MemberName::textView() const noexcept {

@@ -247,7 +247,9 @@ class Value {
 // bound of distinct names, beyond which a name gets a counted copy of its own).
 class MemberName {
  public:
-  explicit MemberName(std::string_view name);
+  explicit MemberName(std::string_view name) {
+    word_ = name.size() <= kInlineMax ? inlineWord(name) : longNameWord(name);
+  }
   MemberName(const MemberName& other) noexcept : word_(other.word_) { retain(); }
   MemberName(MemberName&& other) noexcept : word_(other.word_) { other.word_ = kInlineTag; }
   MemberName& operator=(const MemberName& other) noexcept {
@@ -282,6 +284,22 @@ class MemberName {
   static constexpr std::uint64_t kCountedTag = 2;  // a counted text; 0: an interned one
   static constexpr std::size_t kInlineMax = 7;
 
+  // The name's bytes above its length and tag, by fixed-size loads only.
+  static std::uint64_t inlineWord(std::string_view name) noexcept {
+    const std::size_t size = name.size();
+    std::uint64_t bytes = 0;
+    if (size >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, name.data(), sizeof head);
+      std::memcpy(&tail, name.data() + size - 4, sizeof tail);
+      bytes = head | static_cast<std::uint64_t>(tail) << (8 * (size - 4));
+    } else {
+      for (std::size_t i = 0; i < size; ++i) bytes |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    }
+    return bytes << 8 | static_cast<std::uint64_t>(size) << 2 | kInlineTag;
+  }
+  // An interned or counted text for a name of more than 7 bytes.
+  static std::uint64_t longNameWord(std::string_view name);
   std::string_view textView() const noexcept;
   void retain() const noexcept {
     if ((word_ & kTagMask) == kCountedTag) retainCounted();
