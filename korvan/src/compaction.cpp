@@ -7,18 +7,19 @@
 namespace korvan {
 namespace {
 
-// Frees the replaced journal's blocks a megabyte at a time (on a busy disk a
-// step of 4 MB took up to 7 ms), pausing
-// through the cooperator: freed all at once, inside the rename or the last
-// close, a 244 MB journal holds the event loop for about 40 ms. The file has
-// no name on the disk any more, so its content matters to nobody.
+// Frees the replaced journal's blocks a few megabytes at a time, pausing
+// before each step: freed all at once, inside the rename or the last close, a
+// 244 MB journal holds the event loop for about 40 ms, and on a busy disk
+// one 4 MB step takes up to 7 ms by itself (smaller steps cost more in all:
+// 1 MB steps took 0.76 s for that file against 0.3 s). The file has no name
+// on the disk any more, so its content matters to nobody.
 QCoro::Task<> releaseInSteps(std::unique_ptr<AppendFile> replaced) {
-  constexpr std::uint64_t kStepBytes = 1 << 20;
+  constexpr std::uint64_t kStepBytes = 4 << 20;
   try {
     for (std::uint64_t length = replaced->size(); length > 0;) {
+      co_await globalCooperator().pauseNow();
       length -= std::min(length, kStepBytes);
       replaced->truncate(length);
-      if (globalCooperator().needCooperate()) co_await globalCooperator().cooperate();
     }
   } catch (const FileError&) {
     // The close frees the rest at once; the compaction itself is done.

@@ -56,6 +56,10 @@ void Cooperator::watchForLoopTurn() const noexcept {
 
 QCoro::Task<> Cooperator::cooperate() {
   if (!needCooperate()) co_return;
+  co_await pauseNow();
+}
+
+QCoro::Task<> Cooperator::pauseNow() {
   if (pausePending_) {
     co_await pauseThroughLoop();
     co_return;

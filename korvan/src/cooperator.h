@@ -37,6 +37,9 @@ class Cooperator {
   // that starts the pause restarts the work clock when it ends, and callers
   // arriving during it wait a pause of their own without touching the clock.
   QCoro::Task<> cooperate();
+  // Pauses as cooperate() does, whatever the budget: before a step that may
+  // take the whole budget by itself (a system call on a busy disk).
+  QCoro::Task<> pauseNow();
 
  private:
   // A zero timer posted at a check; when it has fired, the loop turned since.

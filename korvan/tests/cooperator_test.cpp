@@ -59,6 +59,18 @@ TEST(Cooperator, CallersDuringAPendingPauseEachWait) {
   EXPECT_FALSE(cooperator.needCooperate());
 }
 
+TEST(Cooperator, PausingNowPausesWithinTheBudgetToo) {
+  Cooperator cooperator;
+  EXPECT_FALSE(cooperator.needCooperate());
+  QElapsedTimer clock;
+  clock.start();
+  auto pause = cooperator.pauseNow();
+  EXPECT_FALSE(pause.isReady());
+  testing::run(std::move(pause));
+  EXPECT_GE(microsecondsOf(clock), 100);
+  EXPECT_FALSE(cooperator.needCooperate());
+}
+
 // Waits on the event loop, as the program does between two bills.
 void idleFor(std::chrono::milliseconds duration) {
   QEventLoop loop;
