@@ -6,19 +6,23 @@
 #include <cstdio>
 
 #include "bridge/app_entry.h"
-#include "core/host.h"
-#include "core/session.h"
-#include "core/shell.h"
-#include "core/startup.h"
+#include "core/platform/detached.h"
+#include "core/platform/host.h"
+#include "core/auth/session.h"
+#include "core/shell/shell.h"
+#include "core/shell/startup.h"
 
 namespace {
 
-const QUrl kRootWindow(QStringLiteral("qrc:/qt/qml/Zarnik/App/screens/Main.qml"));
+const QUrl kRootWindow(QStringLiteral("qrc:/qt/qml/Zarnik/App/screens/shell/Main.qml"));
 
 int fail(const QString& why) {
   std::fprintf(stderr, "App: %s\n", qPrintable(why));
   return 1;
 }
+
+// Its outcome is Startup's phase, which the root window follows.
+QCoro::Task<> startUp() { co_await Startup::instance().run(Session::startSteps()); }
 
 }  // namespace
 
@@ -46,6 +50,6 @@ extern "C" Q_DECL_EXPORT int zarnikAppStart(ZarnikHost* host) {
   }
   root->setParent(host->content);
   // Runs on the event loop from here; the root window follows its phase.
-  Startup::instance().run(Session::startSteps());
+  runDetached(startUp(), "the start-up");
   return 0;
 }

@@ -5,8 +5,8 @@
 #include <QBuffer>
 #include <QImage>
 
-#include "core/gst.h"
-#include "core/pdfs.h"
+#include "core/tax/gst.h"
+#include "core/print/pdfs.h"
 
 namespace {
 

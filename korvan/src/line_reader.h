@@ -34,9 +34,9 @@ class LineReader {
 
  private:
   bool fill();
-  // The next piece of text up to a line end: true with the line in line_
+  // The next stretch of text up to a line end: true with the line in line_
   // when one ended, false at the end of the file (line_ holds the rest).
-  bool nextPiece(std::string_view& line);
+  bool nextChunk(std::string_view& line);
 
   // The block read last; allocated once, with room for the padding after it.
   std::string_view block() const { return {blockData_.get(), blockSize_}; }

@@ -1,0 +1,118 @@
+#include "core/platform/files.h"
+
+#include <QCborMap>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "bridge/channels.h"
+#include "core/platform/host.h"
+#include "core/shell/ui.h"
+
+namespace {
+
+QString systemError(const QString& what, const QString& path) {
+  return what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Closes the descriptor and removes the temporary file unless it was renamed.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(QByteArray pathTemplate) : path_(std::move(pathTemplate)) {
+    descriptor_ = ::mkstemp(path_.data());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    if (!renamed_) ::unlink(path_.constData());
+  }
+  int descriptor() const { return descriptor_; }
+  const QByteArray& path() const { return path_; }
+  bool close() {
+    const int result = ::close(descriptor_);
+    descriptor_ = -1;
+    return result == 0;
+  }
+  void markRenamed() { renamed_ = true; }
+
+ private:
+  QByteArray path_;
+  int descriptor_ = -1;
+  bool renamed_ = false;
+};
+
+bool writeAll(int descriptor, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+void syncFolder(const QByteArray& folder) {
+  const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
+}
+
+}  // namespace
+
+std::optional<QString> writeFileReplacing(const QString& path, const QByteArray& bytes) {
+  const QFileInfo target(path);
+  const QByteArray folder = QFile::encodeName(target.absolutePath());
+  const QByteArray finalPath = QFile::encodeName(target.absoluteFilePath());
+  TemporaryFile temporary(folder + "/." + QFile::encodeName(target.fileName()) + ".XXXXXX");
+  if (temporary.descriptor() < 0) return systemError(QStringLiteral("Cannot create a file in"), target.absolutePath());
+
+  struct stat existing {};
+  const mode_t mode = ::stat(finalPath.constData(), &existing) == 0 ? (existing.st_mode & 07777) : 0600;
+  if (::fchmod(temporary.descriptor(), mode) != 0) return systemError(QStringLiteral("Cannot set the mode of"), path);
+  if (!writeAll(temporary.descriptor(), bytes)) return systemError(QStringLiteral("Cannot write"), path);
+  if (::fsync(temporary.descriptor()) != 0) return systemError(QStringLiteral("Cannot sync"), path);
+  if (!temporary.close()) return systemError(QStringLiteral("Cannot close"), path);
+  if (::rename(temporary.path().constData(), finalPath.constData()) != 0) {
+    return systemError(QStringLiteral("Cannot replace"), path);
+  }
+  temporary.markRenamed();
+  syncFolder(folder);
+  return std::nullopt;
+}
+
+QCoro::Task<void> saveBytes(QObject* context, QString name, QByteArray bytes, QString type) {
+  const QPointer<QObject> screen(context);
+  auto tell = [&screen](const QString& text) {
+    if (screen) toast(screen.data(), text);
+  };
+  bridge::Messenger* messenger = Host::messenger();
+  if (!messenger) {
+    tell(QStringLiteral("Could not save the file: the host program is not connected"));
+    co_return;
+  }
+  QCborMap args;
+  args.insert(QStringLiteral("name"), name);
+  args.insert(QStringLiteral("type"), type);
+  const bridge::Reply reply =
+      co_await messenger->request(QString::fromLatin1(bridge::channels::kFileDialogs), QStringLiteral("save"), args);
+  if (!reply.ok()) {
+    tell(QStringLiteral("Could not save the file: ") + reply.error().message);
+    co_return;
+  }
+  if (reply.result().isNull()) co_return;  // cancelled: no file, no message
+  if (const auto error = writeFileReplacing(reply.result().toString(), bytes)) {
+    tell(QStringLiteral("Could not save the file: ") + *error);
+    co_return;
+  }
+  tell(QStringLiteral("Saved: ") + name);
+}

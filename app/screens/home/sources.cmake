@@ -1,0 +1,2 @@
+# The home screen.
+zarnik_add_screen(QML HomeScreen.qml)
