@@ -1,3 +1,4 @@
+#include "cooperator.h"
 #include "database_impl.h"
 #include "korvan/errors.h"
 
@@ -11,6 +12,7 @@ QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)
   std::exception_ptr failure;
   {
     const auto guard = co_await d.transactionLock.acquire();
+    globalCooperator().startWork();
     Transaction txn(*this, ++d.lastTransactionId);
     d.currentTransaction = &txn;
     d.currentTransactionId = txn.id();

@@ -33,13 +33,15 @@ Cooperator::Cooperator() { stopwatch_.start(); }
 
 bool Cooperator::needCooperate() const noexcept {
   if (pausePending_) return true;
-  if (loopTurned_) {
-    // The work before the loop turned has ended; what runs now is new work.
-    stopwatch_.restart();
-    loopTurned_ = false;
-  }
   if (!markerPending_) watchForLoopTurn();
   return stopwatch_.nsecsElapsed() > std::chrono::nanoseconds(delay).count();
+}
+
+void Cooperator::startWork() noexcept {
+  if (pausePending_ || !loopTurned_) return;
+  // The work before the loop turned has ended; what starts now is new work.
+  stopwatch_.restart();
+  loopTurned_ = false;
 }
 
 void Cooperator::watchForLoopTurn() const noexcept {

@@ -26,11 +26,15 @@ class Cooperator {
   Cooperator& operator=(const Cooperator&) = delete;
 
   // True while a pause is running or when more than the budget has been
-  // worked since the last pause. Time in which the event loop ran other
-  // things (the program idle between two bills, say) is no work: a check
-  // after the loop has turned starts the budget afresh. A flag test and a
-  // clock read.
+  // worked since the last pause (or since startWork began new work). A flag
+  // test and a clock read.
   bool needCooperate() const noexcept;
+
+  // Marks the start of a new piece of work (a transaction): when the event
+  // loop has run other things since the last check (the program idle
+  // between two bills, say), that time was no work and the budget starts
+  // afresh, so a bill saved after idle time does not pause at its first write.
+  void startWork() noexcept;
 
   // Completes at once when no pause is due. Otherwise pauses for at least
   // 100 microseconds, letting the event loop run its other events; the caller
@@ -43,6 +47,7 @@ class Cooperator {
 
  private:
   // A zero timer posted at a check; when it has fired, the loop turned since.
+  // Only startWork acts on it.
   void watchForLoopTurn() const noexcept;
 
   bool pausePending_ = false;

@@ -78,21 +78,19 @@ void idleFor(std::chrono::milliseconds duration) {
   loop.exec();
 }
 
-TEST(Cooperator, TimeTheLoopSpentElsewhereIsNoWork) {
+TEST(Cooperator, NewWorkAfterTheLoopRanElsewhereStartsAFreshBudget) {
   Cooperator cooperator;
   EXPECT_FALSE(cooperator.needCooperate());
   idleFor(10ms);
-  // Well past the budget in wall time, but the loop ran in between: no pause.
+  // Well past the budget in wall time; new work after the loop ran in between does not pause.
+  EXPECT_TRUE(cooperator.needCooperate());
+  cooperator.startWork();
   EXPECT_FALSE(cooperator.needCooperate());
   EXPECT_TRUE(cooperator.cooperate().isReady());
-  // Work of its own past the budget still pauses.
+  // Work of its own past the budget still pauses, new work or not: the loop did not turn.
   workFor(4500us);
+  cooperator.startWork();
   EXPECT_TRUE(cooperator.needCooperate());
-  // A check inside a long step, and the loop turning only afterwards, still counts the step.
-  Cooperator other;
-  EXPECT_FALSE(other.needCooperate());
-  workFor(4500us);
-  EXPECT_TRUE(other.needCooperate());
 }
 
 QCoro::Task<> longCooperativeWork(Cooperator& cooperator, std::chrono::milliseconds duration) {
