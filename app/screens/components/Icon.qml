@@ -26,7 +26,8 @@ Item {
         "trending_up": "M3 17l6-6 4 4 8-8 M15 7h6v6",
         "star": "M12 3.5l2.6 5.3 5.9.9-4.3 4.1 1 5.8-5.2-2.7-5.2 2.7 1-5.8-4.3-4.1 5.9-.9z",
         "local_shipping": "M2.5 6h11v10h-11z M13.5 9.5h4l3 3.5v3h-7 M6.5 18.5a1.8 1.8 0 1 0 0 .1 M17 18.5a1.8 1.8 0 1 0 0 .1",
-        "event": "M4 6h16v14H4z M4 10h16 M8 3v4 M16 3v4 M13 14h4v3.5h-4z"
+        "event": "M4 6h16v14H4z M4 10h16 M8 3v4 M16 3v4 M13 14h4v3.5h-4z",
+        "system_update": "M7 2h10v20H7z M12 7v8 M9 12.5l3 3 3-3 M10 19h4"
     })
 
     Shape {
