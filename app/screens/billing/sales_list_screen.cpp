@@ -90,7 +90,7 @@ QHash<int, QByteArray> SaleRows::roleNames() const {
 SalesListScreenState::Loader SalesListScreenState::loader = SalesListScreenState::loadPeriod;
 
 QCoro::Task<korvan::List> SalesListScreenState::loadPeriod(QDate from, QDate to) {
-  return Db::all(Db::sales, Db::dateRange(from.startOfDay(), to.startOfDay()),
+  return Db::views(Db::sales, Db::dateRange(from.startOfDay(), to.startOfDay()),
                  {korvan::SortOrder("createdAt", false)});
 }
 
