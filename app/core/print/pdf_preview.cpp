@@ -129,13 +129,13 @@ void PdfPreviewState::raster() {
   printing::Job job;
   job.owner = this;
   job.page = [this, number](const QImage& image) { takePage(*number, image); };
-  job.rasterDone = [this, number](const QString& error) { rasterEnded(*number, error); };
+  job.rasterEnd = [this, number](const QString& error) { rasterEnded(*number, error); };
   *number = printing::openJob(std::move(job));
   rasterJob_ = *number;
 
   QCborMap args;
   args.insert(QStringLiteral("job"), *number);
-  args.insert(QStringLiteral("doc"), document_);
+  args.insert(QStringLiteral("pdf"), document_);
   args.insert(QStringLiteral("pages"), QCborValue(nullptr));
   args.insert(QStringLiteral("scale"), rasterScale_);
   runDetached(sendRaster(QPointer<PdfPreviewState>(this), std::move(args),
@@ -193,7 +193,7 @@ void PdfPreviewState::print() {
   // The host asks for the document laid out for the chosen paper: a finished
   // PDF keeps its own pages, so it gets the same bytes.
   job.layoutBytes = document_;
-  job.completed = [this, number](bool, const QString& error) { printEnded(*number, error); };
+  job.printEnd = [this, number](bool, const QString& error) { printEnded(*number, error); };
   *number = printing::openJob(std::move(job));
   printJob_ = *number;
   emit changed();
@@ -209,7 +209,7 @@ void PdfPreviewState::print() {
   runDetached(
       [](QPointer<PdfPreviewState> self, qint64 job, QCborMap args) -> QCoro::Task<> {
         const bridge::Reply reply = co_await printing::request(QStringLiteral("print"), std::move(args));
-        if (reply.ok()) co_return;  // "completed" follows
+        if (reply.ok()) co_return;  // "printEnd" follows
         if (self) {
           self->printEnded(job, reply.error().message);
         } else {
@@ -233,7 +233,7 @@ void PdfPreviewState::share(qreal x, qreal y, qreal width, qreal height) {
   sharing_ = true;
   emit changed();
   QCborMap args;
-  args.insert(QStringLiteral("doc"), document_);
+  args.insert(QStringLiteral("pdf"), document_);
   args.insert(QStringLiteral("name"), fileName_);
   args.insert(QStringLiteral("x"), x);
   args.insert(QStringLiteral("y"), y);

@@ -48,14 +48,14 @@ void answer(const bridge::Call& call, bridge::Responder responder) {
   responder.succeed();
   if (call.method == QStringLiteral("page")) {
     if (ownerThere && job.page) job.page(pageImage(message));
-  } else if (call.method == QStringLiteral("rasterDone")) {
+  } else if (call.method == QStringLiteral("rasterEnd")) {
     const QCborValue error = message.value(QStringLiteral("error"));
-    if (ownerThere && job.rasterDone) job.rasterDone(error.isString() ? error.toString() : QString());
+    if (ownerThere && job.rasterEnd) job.rasterEnd(error.isString() ? error.toString() : QString());
     if (!ownerThere) endJob(number);
-  } else if (call.method == QStringLiteral("completed")) {
+  } else if (call.method == QStringLiteral("printEnd")) {
     const QCborValue error = message.value(QStringLiteral("error"));
-    if (ownerThere && job.completed) {
-      job.completed(message.value(QStringLiteral("printed")).toBool(), error.isString() ? error.toString() : QString());
+    if (ownerThere && job.printEnd) {
+      job.printEnd(message.value(QStringLiteral("printed")).toBool(), error.isString() ? error.toString() : QString());
     }
     if (!ownerThere) endJob(number);
   }
@@ -78,9 +78,9 @@ QCoro::Task<Capabilities> capabilities() {
   Capabilities caps;
   if (!reply.ok() || !reply.result().isMap()) co_return caps;
   const QCborMap map = reply.result().toMap();
-  caps.canPrint = map.value(QStringLiteral("canPrint")).toBool();
-  caps.canShare = map.value(QStringLiteral("canShare")).toBool();
-  caps.canRaster = map.value(QStringLiteral("canRaster")).toBool();
+  caps.canPrint = map.value(QStringLiteral("print")).toBool();
+  caps.canShare = map.value(QStringLiteral("share")).toBool();
+  caps.canRaster = map.value(QStringLiteral("raster")).toBool();
   co_return caps;
 }
 

@@ -13,7 +13,7 @@
 
 // App's end of the host's printing service: requests go out on
 // bridge::channels::kPrinting; the host's calls back on kPrintingClient
-// ("page", "rasterDone", "layout", "completed") are routed by job number to
+// ("page", "rasterEnd", "layout", "printEnd") are routed by job number to
 // whoever opened the job. Job numbers are unique for the whole run.
 namespace printing {
 
@@ -26,15 +26,15 @@ struct Capabilities {
 // What the host can do; a failed request means nothing is available.
 QCoro::Task<Capabilities> capabilities();
 
-// One job's receivers. `page` and `rasterDone` reach `owner` only while it
+// One job's receivers. `page` and `rasterEnd` reach `owner` only while it
 // exists; `layoutBytes` answers "layout" even after the owner went, so a
 // print the user confirmed still prints.
 struct Job {
   QObject* owner = nullptr;
   std::function<void(const QImage& page)> page;
-  std::function<void(const QString& error)> rasterDone;  // empty text: all pages came
+  std::function<void(const QString& error)> rasterEnd;  // empty text: all pages came
   QByteArray layoutBytes;
-  std::function<void(bool printed, const QString& error)> completed;
+  std::function<void(bool printed, const QString& error)> printEnd;
 };
 
 // Registers the job and gives its number; it ends with endJob.
