@@ -21,7 +21,8 @@
 #include "core/platform/detached.h"
 #include "core/print/pdf_preview.h"
 #include "core/shell/ui.h"
-#include "korvan/memory_file_system.h"
+#include "korvan/testing/memory_file_system.h"
+#include "korvan/testing/run_task.h"
 #include "screens/billing/sale_view_screen.h"
 #include "screens/billing/sales_list_screen.h"
 #include "services/printing.h"
@@ -60,12 +61,12 @@ Value withTotalsByRate(const Value& sale) {
 void storeShop(korvan::MemoryFileSystem& disk) {
   korvan::OpenOptions options;
   options.fileSystem = &disk;
-  QCoro::waitFor(Db::init(QCoro::waitFor(korvan::Database::open("/shop/tillora.db", options))));
+  korvan::testing::run(Db::init(korvan::testing::run(korvan::Database::open("/shop/tillora.db", options))));
   const std::pair<korvan::StoreRef, const std::vector<Value>*> stores[] = {
       {Db::products, &shop->products}, {Db::variants, &shop->variants}, {Db::sales, &shop->sales}};
   for (const auto& [store, records] : stores) {
     for (std::size_t first = 0; first < records->size(); first += 5000) {
-      QCoro::waitFor(Db::db->transaction([store, records, first](korvan::Transaction& txn) -> QCoro::Task<int> {
+      korvan::testing::run(Db::db->transaction([store, records, first](korvan::Transaction& txn) -> QCoro::Task<int> {
         const std::size_t end = std::min(records->size(), first + 5000);
         for (std::size_t i = first; i < end; ++i) {
           co_await Db::put(txn, store, static_cast<std::int64_t>(i + 1), (*records)[i]);
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; ++i) {
     QElapsedTimer query;
     query.start();
-    const korvan::List month = QCoro::waitFor(SalesListScreenState::loadPeriod(QDate(2026, 6, 1), kToday));
+    const korvan::List month = korvan::testing::run(SalesListScreenState::loadPeriod(QDate(2026, 6, 1), kToday));
     const qint64 read = query.elapsed();
     SaleRows rows;
     rows.setBills(month);

@@ -28,6 +28,7 @@
 #include "core/print/pdf_preview.h"
 #include "core/print/pdfs.h"
 #include "core/shell/ui.h"
+#include "korvan/testing/run_task.h"
 #include "korvan/value.h"
 #include "screens/billing/sale_view_screen.h"
 #include "screens/billing/sales_list_screen.h"
@@ -127,7 +128,7 @@ Value bill(const std::string& invoiceNo, const QDateTime& when, const std::strin
 
 template <typename T>
 T wait(QCoro::Task<T> task) {
-  return QCoro::waitFor(std::move(task));
+  return korvan::testing::run(std::move(task));
 }
 
 std::int64_t store(korvan::StoreRef where, Value record) {
