@@ -28,6 +28,8 @@
 #include "core/print/pdf_preview.h"
 #include "core/print/pdfs.h"
 #include "core/shell/ui.h"
+#include "korvan/testing/fault_file_system.h"
+#include "korvan/testing/memory_file_system.h"
 #include "korvan/testing/run_task.h"
 #include "korvan/value.h"
 #include "screens/billing/sale_view_screen.h"
@@ -421,6 +423,52 @@ TEST_F(Bills, ANoLeavesTheBillAndTheView) {
   QTest::qWait(300);
   EXPECT_TRUE(on("saleViewScreen"));
   EXPECT_FALSE(stored(Db::sales, inv1).isNull());
+}
+
+TEST_F(Bills, ARefusedDeletionIsToastedAndTheViewStays) {
+  Value unsaved = stored(Db::sales, inv1);
+  unsaved.mutableMap().remove("id");  // Db::deleteSale refuses a bill without its id
+  open(QStringLiteral("screens/billing/SaleViewScreen.qml"), {{QStringLiteral("sale"), plainVariant(unsaved)}});
+  ASSERT_TRUE(gui::waitFor([] { return on("saleViewScreen"); }));
+  clickNamed("deleteButton");
+  answerYes();
+  ASSERT_TRUE(gui::waitFor([] { return !toasts.isEmpty(); }));
+  QTest::qWait(200);
+  EXPECT_TRUE(on("saleViewScreen"));
+  EXPECT_FALSE(viewState()->busy()) << "the bin can be tried again";
+  EXPECT_FALSE(stored(Db::sales, inv1).isNull());
+  EXPECT_TRUE(stored(Db::variants, variant)["qty"].sameAs(Value(10)));
+}
+
+TEST_F(Bills, ADeletionThatStandsButCannotBeWrittenIsToastedAndTheViewCloses) {
+  // The shop's file on a disk whose writes fail from the delete on.
+  const std::shared_ptr<korvan::Database> shopFile = Db::db;
+  korvan::MemoryFileSystem memory;
+  korvan::FaultFileSystem disk(memory);
+  korvan::OpenOptions options;
+  options.fileSystem = &disk;
+  wait(Db::init(wait(korvan::Database::open("/shop/tillora.db", options))));
+  const std::int64_t stocked = store(Db::variants, Map{{"productId", 1}, {"qty", 4}});
+  const std::int64_t sold = store(Db::sales, bill("INV-5", at(kToday, 10), "", "", "Cash", {line(stocked, 3, 100)}));
+  openView(sold);
+  disk.setFault([](const korvan::FaultFileSystem::Point& point) {
+    using Op = korvan::FaultFileSystem::Op;
+    return point.op == Op::Write || point.op == Op::Create ? korvan::FaultFileSystem::Fault::Fail
+                                                          : korvan::FaultFileSystem::Fault::None;
+  });
+  clickNamed("deleteButton");
+  answerYes();
+  const bool closed = gui::waitFor([] { return on("loginScreen"); });
+  const QStringList seen = toasts;
+  const Value stock = stored(Db::variants, stocked);
+  const bool gone = stored(Db::sales, sold).isNull();
+  disk.setFault({});
+  wait(Db::init(shopFile));
+  EXPECT_TRUE(closed) << "the deletion stands";
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_TRUE(seen[0].contains(QStringLiteral("could not be written"))) << seen[0].toStdString();
+  EXPECT_TRUE(stock["qty"].sameAs(Value(7)));
+  EXPECT_TRUE(gone);
 }
 
 TEST_F(Bills, DeletingRightAfterSavingReturnsToTheNewBillsOpener) {
