@@ -16,7 +16,7 @@
 #include "bridge/plugin_registry.h"
 #include "core/auth/auth.h"
 #include "core/data/db.h"
-#include "core/data/record_variant.h"
+#include "screens/shell/record_variant.h"
 #include "core/platform/clock.h"
 #include "core/platform/detached.h"
 #include "core/print/pdf_preview.h"
@@ -180,7 +180,7 @@ void BillViewToFirstPage(benchmark::State& state) {
     ++next;
     QElapsedTimer timer;
     timer.start();
-    open(QStringLiteral("screens/billing/SaleViewScreen.qml"), {{QStringLiteral("sale"), recordVariant(sale)}});
+    open(QStringLiteral("screens/billing/SaleViewScreen.qml"), {{QStringLiteral("sale"), recordCarrier(sale)}});
     state.SetIterationTime(untilDrawn(timer, firstPageShown));
     state.PauseTiming();
     topState<SaleViewScreenState>()->back();
@@ -193,7 +193,7 @@ BENCHMARK(BillViewToFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->
 QCoro::Task<> saveAndView(Value sale, QString page, QString key) {
   const Value saved = co_await Db::saveSale(sale);
   QVariantMap properties;
-  properties.insert(key, recordVariant(saved));
+  properties.insert(key, recordCarrier(saved));
   co_await push(nullptr, page, properties);
 }
 

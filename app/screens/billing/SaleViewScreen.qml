@@ -23,7 +23,7 @@ Page {
         onBack: view.back()
         IconButton {
             objectName: "ewayButton"
-            iconName: "lorry"
+            iconName: "local_shipping"
             tip: "E-way bill file"
             visible: view.canEway
             onClicked: view.openEway()

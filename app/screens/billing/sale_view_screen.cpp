@@ -6,7 +6,7 @@
 
 #include "core/auth/auth.h"
 #include "core/data/db.h"
-#include "core/data/record_variant.h"
+#include "screens/shell/record_variant.h"
 #include "core/print/pdfs.h"
 #include "core/shell/ui.h"
 #include "korvan/database.h"
@@ -51,10 +51,10 @@ QCoro::Task<DeleteOutcome> askAndDelete(QObject* screen, korvan::Value sale) {
 
 }  // namespace
 
-QVariant SaleViewScreenState::sale() const { return recordVariant(sale_); }
+QVariant SaleViewScreenState::sale() const { return recordCarrier(sale_); }
 
 void SaleViewScreenState::setSale(const QVariant& sale) {
-  sale_ = withIntegerId(recordFromVariant(sale));
+  sale_ = withIntegerId(valueFromVariant(sale));
   build();
   notify();
 }
@@ -93,11 +93,11 @@ void SaleViewScreenState::openEway() {
   if (!canEway()) return;
   runDetached(
       [](QPointer<SaleViewScreenState> self, QCoro::Task<QVariant> opened) -> QCoro::Task<> {
-        const korvan::Value result = recordFromVariant(co_await std::move(opened));
+        const korvan::Value result = valueFromVariant(co_await std::move(opened));
         if (!self || !result.isMap()) co_return;
         const korvan::Value eway = result["eway"];
         if (eway.isMap()) self->sale_.set("eway", Db::deep(eway));
-      }(QPointer<SaleViewScreenState>(this), push(kEwayPage, {{QStringLiteral("sale"), plainVariant(sale_)}})),
+      }(QPointer<SaleViewScreenState>(this), push(kEwayPage, {{QStringLiteral("sale"), variantFromValue(sale_)}})),
       "e-way screen");
 }
 

@@ -14,7 +14,7 @@
 class SaleViewScreenState : public ScreenState {
   Q_OBJECT
   QML_ELEMENT
-  // The bill as opened: a record carrier (core/data/record_variant.h) or a map.
+  // The bill as opened: a record carrier (screens/shell/record_variant.h) or a map.
   Q_PROPERTY(QVariant sale READ sale WRITE setSale NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(QString fileName READ fileName NOTIFY changed)

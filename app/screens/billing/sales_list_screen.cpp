@@ -4,7 +4,7 @@
 
 #include "core/data/db.h"
 #include "core/data/live_reload.h"
-#include "core/data/record_variant.h"
+#include "screens/shell/record_variant.h"
 #include "core/data/numbers.h"
 #include "core/platform/clock.h"
 #include "core/shell/ui.h"
@@ -135,6 +135,6 @@ void SalesListScreenState::open(int row) {
         self->load();  // the bill may be gone
       }(QPointer<SalesListScreenState>(this),
         push(QStringLiteral("screens/billing/SaleViewScreen.qml"),
-             {{QStringLiteral("sale"), recordVariant(rows_.bill(row))}})),
+             {{QStringLiteral("sale"), recordCarrier(rows_.bill(row))}})),
       "bill view");
 }

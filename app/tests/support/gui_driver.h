@@ -103,10 +103,11 @@ class AppWindow {
   }
 
   QQuickView& window() { return view_; }
-  // The host's ends, for a test that serves a real host service on them.
+  QQuickItem* root() { return view_.contentItem(); }
+  // The host's side of the channels: tests answer the host's services here,
+  // or serve a real host service on them.
   bridge::Messenger& messenger() { return messenger_; }
   bridge::TextureRegistry& textures() { return textures_; }
-  QQuickItem* root() { return view_.contentItem(); }
   QQuickItem* find(const QString& name) { return gui::find(root(), name); }
   std::vector<QQuickItem*> shown(const QString& name) { return gui::shown(root(), name); }
   // Waits until exactly one item with the name is visible.

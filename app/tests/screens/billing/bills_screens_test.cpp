@@ -22,7 +22,7 @@
 #include "bridge/plugin_registry.h"
 #include "core/auth/auth.h"
 #include "core/data/db.h"
-#include "core/data/record_variant.h"
+#include "screens/shell/record_variant.h"
 #include "core/platform/clock.h"
 #include "core/platform/detached.h"
 #include "core/print/pdf_preview.h"
@@ -180,6 +180,7 @@ State* stateOf(QQuickItem* page) {
 
 SalesListScreenState* listState() { return stateOf<SalesListScreenState>(app->topScreen()); }
 SaleViewScreenState* viewState() { return stateOf<SaleViewScreenState>(app->topScreen()); }
+bool viewStateHasEway() { return QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/screens/reports/EwayScreen.qml")); }
 
 PdfPreviewState* previewState() {
   QQuickItem* preview = app->find(QStringLiteral("billPreview"));
@@ -277,7 +278,7 @@ class Bills : public ::testing::Test {
   // The bill view of the stored bill, as the new-bill screen opens it.
   void openView(std::int64_t id) {
     open(QStringLiteral("screens/billing/SaleViewScreen.qml"),
-         {{QStringLiteral("sale"), plainVariant(stored(Db::sales, id))}});
+         {{QStringLiteral("sale"), variantFromValue(stored(Db::sales, id))}});
     ASSERT_TRUE(gui::waitFor([] { return on("saleViewScreen"); }));
   }
   bool pagesShown() { return previewState() && !previewState()->pages().isEmpty() && app->find(QStringLiteral("previewPage")); }
@@ -388,6 +389,26 @@ TEST_F(Bills, TheViewShowsTheBillWithItsActionsByPermission) {
   EXPECT_EQ(app->find(QStringLiteral("ewayButton")) != nullptr, viewState()->canEway()) << "the e-way file is for all";
 }
 
+TEST_F(Bills, TheEwayDetailsComeBackIntoTheViewsCopy) {
+  if (!viewStateHasEway()) GTEST_SKIP() << "no e-way screen in this build";
+  openView(inv12);
+  clickNamed("ewayButton");
+  ASSERT_TRUE(gui::waitFor([] { return on("ewayScreen"); }));
+  // The e-way screen closes with the bill, its details stored.
+  Value withDetails = stored(Db::sales, inv12);
+  withDetails.set("eway", Map{{"distance", "42"}, {"vehicleNo", "GJ05AB1234"}});
+  closePage(stateOf<ScreenState>(app->topScreen()), variantFromValue(withDetails));
+  ASSERT_TRUE(gui::waitFor([] { return on("saleViewScreen"); }));
+  EXPECT_EQ(viewState()->record()["eway"]["vehicleNo"].textOr(""), "GJ05AB1234");
+  EXPECT_TRUE(stored(Db::sales, inv12)["eway"].isNull()) << "the view reads nothing again";
+
+  clickNamed("ewayButton");
+  ASSERT_TRUE(gui::waitFor([] { return on("ewayScreen"); }));
+  const Value opened = valueFromVariant(app->topScreen()->property("screenState").value<QObject*>()->property("sale"));
+  EXPECT_EQ(opened["eway"]["distance"].textOr(""), "42") << "a second visit finds the details";
+  EXPECT_EQ(opened["invoiceNo"].textOr(""), "INV/12");
+}
+
 TEST_F(Bills, FileNamesKeepOnlyLettersDigitsAndFewSigns) {
   struct Case {
     const char* invoiceNo;
@@ -428,7 +449,7 @@ TEST_F(Bills, ANoLeavesTheBillAndTheView) {
 TEST_F(Bills, ARefusedDeletionIsToastedAndTheViewStays) {
   Value unsaved = stored(Db::sales, inv1);
   unsaved.mutableMap().remove("id");  // Db::deleteSale refuses a bill without its id
-  open(QStringLiteral("screens/billing/SaleViewScreen.qml"), {{QStringLiteral("sale"), plainVariant(unsaved)}});
+  open(QStringLiteral("screens/billing/SaleViewScreen.qml"), {{QStringLiteral("sale"), variantFromValue(unsaved)}});
   ASSERT_TRUE(gui::waitFor([] { return on("saleViewScreen"); }));
   clickNamed("deleteButton");
   answerYes();
@@ -473,10 +494,10 @@ TEST_F(Bills, ADeletionThatStandsButCannotBeWrittenIsToastedAndTheViewCloses) {
 
 TEST_F(Bills, DeletingRightAfterSavingReturnsToTheNewBillsOpener) {
   // The new-bill screen gives way to the view: the view stands where it stood.
-  open(QStringLiteral("screens/billing/SaleViewScreen.qml"), {{QStringLiteral("sale"), plainVariant(stored(Db::sales, inv12))}});
+  open(QStringLiteral("screens/billing/SaleViewScreen.qml"), {{QStringLiteral("sale"), variantFromValue(stored(Db::sales, inv12))}});
   ASSERT_TRUE(gui::waitFor([] { return on("saleViewScreen"); }));
   replacePage(viewState(), QStringLiteral("screens/billing/SaleViewScreen.qml"),
-              {{QStringLiteral("sale"), plainVariant(stored(Db::sales, inv1))}});
+              {{QStringLiteral("sale"), variantFromValue(stored(Db::sales, inv1))}});
   ASSERT_TRUE(gui::waitFor([] { return on("saleViewScreen") && shownText("pageTitle") == QStringLiteral("Bill INV-1"); }));
   EXPECT_EQ(app->depth(), 2);
   clickNamed("deleteButton");
@@ -621,7 +642,7 @@ TEST_F(Bills, WithoutTheHostsCapabilitiesThereAreNoActions) {
 TEST_F(Bills, ABillThatCannotBeMadeShowsTheErrorInPlaceOfThePages) {
   Value broken = stored(Db::sales, inv12);
   broken.set("items", "not a list");
-  open(QStringLiteral("screens/billing/SaleViewScreen.qml"), {{QStringLiteral("sale"), plainVariant(broken)}});
+  open(QStringLiteral("screens/billing/SaleViewScreen.qml"), {{QStringLiteral("sale"), variantFromValue(broken)}});
   ASSERT_TRUE(gui::waitFor([] { return on("saleViewScreen") && app->find(QStringLiteral("previewError")); }));
   EXPECT_FALSE(shownText("previewErrorText").isEmpty());
   QTest::qWait(300);
