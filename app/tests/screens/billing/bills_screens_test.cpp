@@ -659,6 +659,8 @@ TEST_F(Bills, ABillThatCannotBeMadeShowsTheErrorInPlaceOfThePages) {
 // Pictures for a person to look at (the Xvfb run of this program).
 TEST_F(Bills, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
+  // A message of the start-up would cover the bar under the pages.
+  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("toast")) == nullptr; }, 8000));
   openList();
   chooseThisMonth();
   QTest::qWait(400);
