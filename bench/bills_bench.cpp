@@ -243,6 +243,11 @@ int main(int argc, char** argv) {
   for (Value& sale : data.sales) sale = withTotalsByRate(sale);
   std::fprintf(stderr, "made %d sales\n", kSales);
   shop = &data;
+  // The start-up's own file stays open (the folder copy may still be writing
+  // its state there), and the folder copy leaves the generated year alone.
+  QTest::qWait(1000);
+  const std::shared_ptr<korvan::Database> startupFile = Db::db;
+  Db::onWrite = nullptr;
   korvan::MemoryFileSystem disk;
   QElapsedTimer stored;
   stored.start();
