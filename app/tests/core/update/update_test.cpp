@@ -93,7 +93,9 @@ TEST_F(UpdateTest, OnlyANewerBuildWithATextDigestIsOffered) {
     serve(c.document, std::nullopt);
     const std::optional<Value> offer = run(Updater::latest());
     EXPECT_EQ(offer.has_value(), c.key.has_value()) << c.name;
-    if (offer && c.key) EXPECT_EQ((*offer)["key"].asText(), *c.key) << c.name;
+    if (offer && c.key) {
+      EXPECT_EQ((*offer)["key"].asText(), *c.key) << c.name;
+    }
     service.reset();
   }
   ASSERT_TRUE(site::setRootForTests("http://127.0.0.1:9"));  // nothing listens: no offer, no failure
