@@ -19,14 +19,12 @@ Page {
     header: TitleBar {
         title: "Recycle Bin"
         onBack: bin.back()
-        RoundButton {
+        IconButton {
             objectName: "emptyBin"
             visible: bin.canEmpty
-            flat: true
+            iconName: "sweep"
+            tip: "Empty the bin"
             onClicked: bin.emptyBin()
-            ToolTip.visible: hovered
-            ToolTip.text: "Empty the bin"
-            contentItem: Icon { name: "sweep"; color: Theme.primary; size: 22 }
         }
     }
 
@@ -116,13 +114,12 @@ Page {
                     Material.foreground: Theme.secondary
                     onClicked: bin.restore(index)
                 }
-                RoundButton {
+                IconButton {
                     objectName: "forever_" + modelData.id
-                    flat: true
+                    iconName: "bin"
+                    color: Theme.error
+                    tip: "Delete forever"
                     onClicked: bin.deleteForever(index)
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Delete forever"
-                    contentItem: Icon { name: "bin"; color: Theme.error; size: 22 }
                 }
             }
         }

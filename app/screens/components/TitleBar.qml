@@ -1,41 +1,42 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import Zarnik.App
 
-// The bar over a pushed screen: back, the title, and the screen's own
-// buttons on the right (its children).
+// A page's title bar: back, the title, and the page's actions at the right.
 Rectangle {
     id: bar
     property string title
-    signal back()
     default property alias actions: actionRow.data
+    signal back()
     implicitHeight: 56
     color: Theme.background
 
-    RowLayout {
-        anchors.fill: parent
-        anchors.leftMargin: 6
-        anchors.rightMargin: 10
+    IconButton {
+        id: backButton
+        objectName: "backButton"
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "arrow_back"
+        onClicked: bar.back()
+    }
+    Text {
+        objectName: "pageTitle"
+        anchors.left: backButton.right
+        anchors.leftMargin: 8
+        anchors.right: actionRow.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: bar.title
+        color: Theme.primary
+        font.pixelSize: Theme.titleSize
+        font.bold: true
+        elide: Text.ElideRight
+    }
+    Row {
+        id: actionRow
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 4
-        RoundButton {
-            objectName: "backButton"
-            flat: true
-            onClicked: bar.back()
-            contentItem: Icon { name: "arrow_back"; color: Theme.primary; size: 22 }
-        }
-        Text {
-            objectName: "screenTitle"
-            Layout.fillWidth: true
-            text: bar.title
-            color: Theme.primary
-            font.pixelSize: Theme.titleSize
-            font.bold: true
-            elide: Text.ElideRight
-        }
-        Row {
-            id: actionRow
-            spacing: 4
-        }
     }
 }

@@ -107,7 +107,7 @@ class ExpensesScreen : public ::testing::Test {
 
 TEST_F(ExpensesScreen, ANewExpenseWithOnlyAnAmountTakesTheFirstChoicesAndToday) {
   open();
-  EXPECT_EQ(text(QStringLiteral("screenTitle")), QStringLiteral("Expenses"));
+  EXPECT_EQ(text(QStringLiteral("pageTitle")), QStringLiteral("Expenses"));
   ASSERT_NE(waitFor(QStringLiteral("noEntries")), nullptr);
   openDialogWith(QStringLiteral("addEntry"));
   EXPECT_EQ(text(QStringLiteral("entryTitle")), QStringLiteral("Expense"));
@@ -235,7 +235,7 @@ TEST_F(ExpensesScreen, ACategoryOffTheListShowsOtherAndStaysUnlessAnotherIsChose
 
 TEST_F(ExpensesScreen, AGeneralPurchaseWithoutGstStoresZeroAndTrimsItsTexts) {
   open(true);
-  EXPECT_EQ(text(QStringLiteral("screenTitle")), QStringLiteral("General Purchase"));
+  EXPECT_EQ(text(QStringLiteral("pageTitle")), QStringLiteral("General Purchase"));
   openDialogWith(QStringLiteral("addEntry"));
   EXPECT_EQ(text(QStringLiteral("entryTitle")), QStringLiteral("General purchase"));
   EXPECT_EQ(find(QStringLiteral("entryCategory")), nullptr);
