@@ -2,8 +2,7 @@
 
 // The main of a GUI test program that works on screens behind the login:
 // a private HOME, the application, the test's clock, App started through its
-// entry point up to its first login screen and the toast of the folder-copy
-// offer that this screen makes once, then the tests.
+// entry point up to its first login screen, then the tests.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@
 #include <functional>
 
 #include "core/platform/clock.h"
-#include "core/shell/shell.h"
 #include "support/gui_driver.h"
 
 namespace gui {
@@ -23,9 +21,6 @@ inline int runAppTests(int argc, char** argv, AppWindow*& app, std::function<QDa
   QGuiApplication::setApplicationName(QStringLiteral("ZARNIK"));
   ::testing::InitGoogleTest(&argc, argv);
   Clock::set(std::move(now));
-  bool offerToasted = false;
-  const QMetaObject::Connection offer = QObject::connect(&Shell::instance(), &Shell::toastRequested,
-                                                         [&offerToasted] { offerToasted = true; });
   AppWindow window;
   app = &window;
   if (!window.start()) {
@@ -36,8 +31,6 @@ inline int runAppTests(int argc, char** argv, AppWindow*& app, std::function<QDa
     std::fprintf(stderr, "no login screen after the start-up\n");
     return 1;
   }
-  waitFor([&offerToasted] { return offerToasted; });
-  QObject::disconnect(offer);
   const int failed = RUN_ALL_TESTS();
   app = nullptr;
   return failed;

@@ -94,6 +94,13 @@ class RecycleBinScreen : public ::testing::Test {
     return asked.value_or(gui::Question{});
   }
 
+  // A picture of the window without a toast over it (the folder copy's
+  // offer toasts once, early in a run).
+  bool picture(const QString& name) {
+    screens.noToastShowing();
+    return app->saveScreenshot(name);
+  }
+
   gui::ScreenDriver screens{*app};
 };
 
@@ -284,7 +291,6 @@ TEST_F(RecycleBinScreen, ReloadsWhenRemoteChangesArrive) {
 // a folder (the Xvfb run of this program).
 TEST_F(RecycleBinScreen, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
-  screens.noToastShowing();
   const char* kinds[] = {"sales", "purchases", "products", "variants", "expenses", "general_purchases", "suppliers",
                          "users", "orders"};
   const char* labels[] = {"Bill INV-41 · Rs 2360 · Meena", "Purchase P-7 · Lakshmi Traders · Rs 8000",
@@ -298,12 +304,12 @@ TEST_F(RecycleBinScreen, Screenshots) {
   open();
   ASSERT_TRUE(gui::waitFor([&] { return rowsShown().size() == 9; }));
   QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("recycle_bin")));
+  EXPECT_TRUE(picture(QStringLiteral("recycle_bin")));
   screens.backToLogin();
   clear(Db::trash);
   open();
   QTest::qWait(600);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("recycle_bin_empty")));
+  EXPECT_TRUE(picture(QStringLiteral("recycle_bin_empty")));
 }
 
 }  // namespace

@@ -102,6 +102,13 @@ class ExpensesScreen : public ::testing::Test {
     return {};
   }
 
+  // A picture of the window without a toast over it (the folder copy's
+  // offer toasts once, early in a run).
+  bool picture(const QString& name) {
+    screens.noToastShowing();
+    return app->saveScreenshot(name);
+  }
+
   gui::ScreenDriver screens{*app};
 };
 
@@ -377,7 +384,6 @@ TEST_F(ExpensesScreen, ALongPressMovesTheEntryToTheBinFromWhereItComesBack) {
 // a folder (the Xvfb run of this program).
 TEST_F(ExpensesScreen, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
-  screens.noToastShowing();
   const char* categories[] = {"Rent", "Electricity", "Salary", "Tea & Snacks", "Transport", "Repair"};
   const char* modes[] = {"Cash", "UPI", "Card", "Bank"};
   for (int day = 1; day <= 5; ++day) {
@@ -391,13 +397,13 @@ TEST_F(ExpensesScreen, Screenshots) {
   open();
   ASSERT_TRUE(gui::waitFor([&] { return rowsShown().size() == 10; }));
   QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("expenses_list")));
+  EXPECT_TRUE(picture(QStringLiteral("expenses_list")));
   openRow(rowsShown().front());
   QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("expense_dialog")));
+  EXPECT_TRUE(picture(QStringLiteral("expense_dialog")));
   click(QStringLiteral("entryDate"));
   gui::waitForPopup(*app, QStringLiteral("dayOk"));
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("expense_date_picker")));
+  EXPECT_TRUE(picture(QStringLiteral("expense_date_picker")));
   screens.backToLogin();
 
   save(Db::general, Map{{"date", "2026-03-03"}, {"amount", 1180.0}, {"mode", "UPI"}, {"note", "50 pieces"},
@@ -406,7 +412,7 @@ TEST_F(ExpensesScreen, Screenshots) {
   ASSERT_TRUE(gui::waitFor([&] { return rowsShown().size() == 1; }));
   openRow(rowsShown().front());
   QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("general_purchase_dialog")));
+  EXPECT_TRUE(picture(QStringLiteral("general_purchase_dialog")));
 }
 
 }  // namespace
