@@ -76,6 +76,8 @@ QString Otp::base() {
 QCoro::Task<std::optional<QString>> Otp::post(QString path, korvan::Value body) {
   http::Options options;
   options.timeout = timeout;
-  const http::Reply reply = co_await http::postJson(QUrl(base() + QLatin1Char('/') + path), std::move(body), options);
+  // Arguments named before the await: GCC 12 mishandles temporaries that live across one.
+  QUrl url(base() + QLatin1Char('/') + path);
+  const http::Reply reply = co_await http::postJson(std::move(url), std::move(body), options);
   co_return messageOf(reply);
 }

@@ -118,8 +118,17 @@ Page {
                 busy: login.busy
                 onClicked: login.login()
             }
-            // "Forgot password?" and the "New device?" block join this column
-            // together with the screens they open.
+            Button {
+                objectName: "forgotPasswordButton"
+                anchors.right: parent.right
+                text: "Forgot password?"
+                enabled: !login.busy
+                flat: true
+                Material.foreground: Theme.secondary
+                font.capitalization: Font.MixedCase
+                onClicked: login.forgotPassword()
+            }
+            // The "New device?" block joins this column together with the sync screen.
         }
     }
 }
