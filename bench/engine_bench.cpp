@@ -37,11 +37,13 @@
 #include "korvan/database.h"
 #include "korvan/json.h"
 #include "korvan/store_ref.h"
+#include "korvan/testing/run_task.h"
 #include "shop_data.h"
 
 namespace {
 
 using namespace korvan;
+using korvan::testing::run;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -62,30 +64,6 @@ double millisecondsSince(Clock::time_point start) {
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
-}
-
-template <typename T>
-T run(QCoro::Task<T> task) {
-  QEventLoop loop;
-  bool done = false;
-  std::exception_ptr error;
-  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-  auto waiter = [&]() -> QCoro::Task<> {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        co_await task;
-      } else {
-        result.emplace(co_await task);
-      }
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  }();
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
 void check(int code, sqlite3* db, const char* what) {
@@ -489,7 +467,7 @@ int measure(const fs::path& dir, const std::string& nedbScript, const fs::path& 
   // 4. Compaction, from the records in memory.
   stall.start();
   start = Clock::now();
-  run(db->impl().compact());
+  run(implOf(*db).compact());
   const double compactMs = millisecondsSince(start);
   const double compactStallMs = stall.stop();
   const std::string compacted = slurp(journal);
@@ -565,7 +543,7 @@ int profileCompact(const fs::path& dir) {
   StallMeter stall;
   stall.start();
   const auto start = Clock::now();
-  run(db->impl().compact());
+  run(implOf(*db).compact());
   const double milliseconds = millisecondsSince(start);
   std::cout << "compaction: " << fixed(milliseconds, 1) << " ms, longest stall " << fixed(stall.stop()) << " ms\n";
   return 0;

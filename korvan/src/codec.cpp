@@ -1,4 +1,4 @@
-#include "korvan/codec.h"
+#include "codec.h"
 
 #include "korvan/errors.h"
 #include "korvan/json.h"

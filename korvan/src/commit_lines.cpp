@@ -1,6 +1,6 @@
 #include "commit_lines.h"
 
-#include "korvan/codec.h"
+#include "codec.h"
 #include "korvan/errors.h"
 #include "korvan/json.h"
 

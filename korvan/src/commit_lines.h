@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "korvan/journal_line.h"
+#include "journal_line.h"
 
 namespace korvan {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "database_impl.h"
-#include "korvan/codec.h"
-#include "korvan/cooperator.h"
+#include "codec.h"
+#include "cooperator.h"
 #include "korvan/json.h"
 
 namespace korvan {

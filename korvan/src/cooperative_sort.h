@@ -6,7 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "korvan/cooperator.h"
+#include "cooperator.h"
 
 namespace korvan {
 

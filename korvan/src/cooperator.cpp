@@ -1,4 +1,4 @@
-#include "korvan/cooperator.h"
+#include "cooperator.h"
 
 #include <QTimer>
 

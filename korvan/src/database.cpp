@@ -2,8 +2,8 @@
 #include <QTimer>
 
 #include "database_impl.h"
-#include "korvan/cooperator.h"
-#include "korvan/database_exception.h"
+#include "cooperator.h"
+#include "database_exception.h"
 #include "korvan/errors.h"
 
 namespace korvan {
@@ -42,6 +42,7 @@ const std::string& Database::path() const { return impl_->storage.path(); }
 std::int64_t Database::version() const { return impl_->meta ? impl_->meta->version : 0; }
 ExportStat Database::exportStat() const { return impl_->stat; }
 const std::optional<std::string>& Database::writeError() const { return impl_->writeError; }
+const std::optional<SetAsideLines>& Database::setAsideLines() const { return impl_->setAside; }
 
 std::vector<std::string> Database::storeNames() const {
   std::vector<std::string> names;
@@ -115,15 +116,28 @@ void Database::Impl::clearForPass() {
   store("_main");
 }
 
-QCoro::Task<LoadResult> Database::Impl::load(LineReader reader, bool safeMode) {
+// Reads the file into the stores. Lines that cannot count are dropped and
+// counted: bad lines, the lines of a commit that was not read whole, and,
+// from a line that ends the reading (or a first line that is no meta line),
+// every line to the end. Meta lines of wrong types fail.
+QCoro::Task<LoadResult> Database::Impl::load(LineReader reader) {
   clearForPass();
   LoadResult result;
+  const auto dropRest = [&]() -> QCoro::Task<> {
+    result.corrupted = true;
+    while (reader.next()) {
+      ++result.setAside;
+      if (globalCooperator().needCooperate()) co_await globalCooperator().cooperate();
+    }
+  };
   std::optional<std::string_view> text = reader.next();
   if (!text) co_return result;
   ++stat.lineCount;
   result.meta = readFirstLine(*text);
   if (!result.meta) {
-    result.corrupted = true;
+    result.setAside = 1;
+    co_await dropRest();
+    result.setAside += static_cast<std::int64_t>(reader.droppedLines());
     co_return result;
   }
 
@@ -138,6 +152,7 @@ QCoro::Task<LoadResult> Database::Impl::load(LineReader reader, bool safeMode) {
   const auto dropOpenGroup = [&] {
     if (groupSize == 0) return;
     result.corrupted = true;
+    result.setAside += static_cast<std::int64_t>(group.size());
     group.clear();
     groupSize = 0;
   };
@@ -153,12 +168,14 @@ QCoro::Task<LoadResult> Database::Impl::load(LineReader reader, bool safeMode) {
         break;
       case ReadLine::Kind::Stop:
         dropOpenGroup();
-        result.corrupted = true;
+        ++result.setAside;
+        co_await dropRest();
+        result.setAside += static_cast<std::int64_t>(reader.droppedLines());
         co_return result;
       case ReadLine::Kind::Bad:
         dropOpenGroup();
         result.corrupted = true;
-        if (!safeMode) throw formatError(line.error);
+        ++result.setAside;
         break;
       case ReadLine::Kind::Record:
         if (groupSize > 0 && line.commitLines > 0) dropOpenGroup();
@@ -179,14 +196,15 @@ QCoro::Task<LoadResult> Database::Impl::load(LineReader reader, bool safeMode) {
     }
   }
   dropOpenGroup();
+  result.setAside += static_cast<std::int64_t>(reader.droppedLines());
   result.unterminated = reader.endedWithoutLineEnd();
   co_return result;
 }
 
-void Database::Impl::keepDamagedCopy() {
+std::string Database::Impl::keepDamagedCopy() {
   const std::string stamp =
       QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toStdString();
-  damagedCopies.push_back(storage.keepCopy(storage.fileSystem().readAll(storage.path()), stamp));
+  return storage.keepCopy(storage.fileSystem().readAll(storage.path()), stamp);
 }
 
 void Database::Impl::versionStep(std::int64_t newVersion) {
@@ -210,17 +228,19 @@ QCoro::Task<> Database::Impl::open(std::optional<std::int64_t> requestedVersion)
       LoadResult result;
       bool firstPassFailed = false;
       try {
-        result = co_await load(storage.readLines(), true);
+        result = co_await load(storage.readLines());
       } catch (...) {
         firstPassFailed = true;
       }
       if (firstPassFailed) {
-        result = co_await load(storage.readSafeLines(), false);
-        // The tolerant pass leaves out lines that cannot be decoded.
+        // Malformed UTF-8 stops the strict reader; the tolerant one drops
+        // such lines. A file that is plainly not of this format fails here too.
+        result = co_await load(storage.readSafeLines());
         result.corrupted = true;
       }
       meta = result.meta;
-      if (result.corrupted) keepDamagedCopy();
+      setAside.reset();
+      if (result.corrupted) setAside = SetAsideLines{result.setAside, keepDamagedCopy()};
       if (result.unterminated) storage.markUnterminated();
       if (result.corrupted || compactionDue()) co_await compact();
 

@@ -36,6 +36,7 @@ struct LoadResult {
   bool corrupted = false;
   std::optional<Meta> meta;
   bool unterminated = false;  // the file's last line has no line end
+  std::int64_t setAside = 0;  // lines dropped
 };
 
 struct Database::Impl {
@@ -58,7 +59,7 @@ struct Database::Impl {
   std::optional<std::string> writeError;
   std::function<void(const std::optional<std::string>&)> writeErrorHandler;
   int actionScope = 0;  // > 0 while code of a transaction's action runs
-  std::vector<std::string> damagedCopies;
+  std::optional<SetAsideLines> setAside;
 
   Store& store(const std::string& name);
   void checkOpen() const;
@@ -75,9 +76,9 @@ struct Database::Impl {
 
   // Open (database.cpp).
   QCoro::Task<> open(std::optional<std::int64_t> requestedVersion);
-  QCoro::Task<LoadResult> load(LineReader reader, bool safeMode);
+  QCoro::Task<LoadResult> load(LineReader reader);
   void clearForPass();
-  void keepDamagedCopy();
+  std::string keepDamagedCopy();
   void versionStep(std::int64_t newVersion);
 
   // Commit (commit.cpp).
@@ -92,6 +93,8 @@ struct Database::Impl {
   // Compaction (compaction.cpp).
   QCoro::Task<> compact();
 };
+
+inline Database::Impl& implOf(const Database& database) { return database.impl(); }
 
 // Counts the code of an action as running while it lives, and restores the
 // count it found (the action's end may have cleared it meanwhile).

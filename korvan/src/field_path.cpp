@@ -1,4 +1,4 @@
-#include "korvan/field_path.h"
+#include "field_path.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 #include "korvan/finder.h"
 
-#include "korvan/field_path.h"
-#include "korvan/value_order.h"
+#include "field_path.h"
+#include "value_order.h"
 
 namespace korvan {
 

@@ -1,7 +1,7 @@
-#include "korvan/journal_line.h"
+#include "journal_line.h"
 
-#include "korvan/codec.h"
-#include "korvan/database_exception.h"
+#include "codec.h"
+#include "database_exception.h"
 #include "korvan/errors.h"
 #include "korvan/json.h"
 

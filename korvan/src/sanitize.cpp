@@ -1,8 +1,8 @@
-#include "korvan/sanitize.h"
+#include "sanitize.h"
 
 #include <cmath>
 
-#include "korvan/codec.h"
+#include "codec.h"
 #include "korvan/errors.h"
 
 namespace korvan {

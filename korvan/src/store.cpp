@@ -1,9 +1,11 @@
 #include "store.h"
 
 #include <chrono>
+#include <limits>
 #include <random>
 
-#include "korvan/value_order.h"
+#include "korvan/errors.h"
+#include "value_order.h"
 
 namespace korvan {
 
@@ -62,6 +64,14 @@ std::int64_t Store::count(bool view) const {
     if (!wasThere && !record->deleted) ++total;
   }
   return total;
+}
+
+std::int64_t Store::nextIntKey() {
+  if (highestIntKey_ == std::numeric_limits<std::int64_t>::max()) {
+    throw rangeError("no integer key is left in store " + name_ + ": its highest key is " +
+                     std::to_string(highestIntKey_) + ", the largest 64-bit integer");
+  }
+  return ++highestIntKey_;
 }
 
 void Store::raiseHighest(const Value& key) {

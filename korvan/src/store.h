@@ -57,8 +57,9 @@ class Store {
   const RecordList& txnRecords() const { return txnOrder_; }
   bool txnHolds(const Value& key) const { return txnIndex_.contains(key); }
   void clearTxn();
-  // The next integer key: highestIntKey + 1 (raising it).
-  std::int64_t nextIntKey() { return ++highestIntKey_; }
+  // The next integer key: highestIntKey + 1 (raising it). Fails with a range
+  // error when the highest key is already the largest 64-bit integer.
+  std::int64_t nextIntKey();
 
   // In memory, without a transaction: loading a line (true when a live
   // record of the key was there before), applying a commit.

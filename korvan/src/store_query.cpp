@@ -3,9 +3,9 @@
 
 #include "cooperative_sort.h"
 #include "database_impl.h"
-#include "korvan/field_path.h"
+#include "field_path.h"
 #include "korvan/store_ref.h"
-#include "korvan/value_order.h"
+#include "value_order.h"
 
 namespace korvan {
 namespace {
@@ -151,13 +151,13 @@ QCoro::Task<RecordList> findRecords(Database::Impl& d, const Transaction* txn, S
 
 Store& queriedStore(const DatabaseClient& client, const StoreRef& ref) {
   // A query with a transaction that is no longer current reads committed data.
-  return client.database().impl().store(ref.name());
+  return implOf(client.database()).store(ref.name());
 }
 
 }  // namespace
 
 QCoro::Task<std::vector<RecordSnapshot>> StoreRef::find(DatabaseClient client, std::optional<Finder> finder) const {
-  Database::Impl& d = client.database().impl();
+  Database::Impl& d = implOf(client.database());
   const RecordList records = co_await findRecords(d, client.transaction(), queriedStore(client, *this), finder);
   std::vector<RecordSnapshot> snapshots;
   snapshots.reserve(records.size());
@@ -173,7 +173,7 @@ QCoro::Task<std::optional<RecordSnapshot>> StoreRef::findFirst(DatabaseClient cl
 }
 
 QCoro::Task<std::vector<Value>> StoreRef::findKeys(DatabaseClient client, std::optional<Finder> finder) const {
-  Database::Impl& d = client.database().impl();
+  Database::Impl& d = implOf(client.database());
   const RecordList records = co_await findRecords(d, client.transaction(), queriedStore(client, *this), finder);
   std::vector<Value> keys;
   keys.reserve(records.size());
@@ -182,7 +182,7 @@ QCoro::Task<std::vector<Value>> StoreRef::findKeys(DatabaseClient client, std::o
 }
 
 QCoro::Task<std::int64_t> StoreRef::count(DatabaseClient client, std::optional<Filter> filter) const {
-  Database::Impl& d = client.database().impl();
+  Database::Impl& d = implOf(client.database());
   Store& store = queriedStore(client, *this);
   const Transaction* txn = client.transaction();
   if (!filter) co_return store.count(d.txnView(txn, store));

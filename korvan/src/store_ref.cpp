@@ -4,12 +4,13 @@
 
 #include "database_impl.h"
 #include "korvan/errors.h"
-#include "korvan/value_order.h"
+#include "sanitize.h"
+#include "value_order.h"
 
 namespace korvan {
 namespace {
 
-Database::Impl& implOf(const DatabaseClient& client) { return client.database().impl(); }
+Database::Impl& implOf(const DatabaseClient& client) { return implOf(client.database()); }
 
 Store& storeFor(const DatabaseClient& client, const StoreRef& ref) {
   Database::Impl& d = implOf(client);
@@ -27,12 +28,12 @@ QCoro::Task<Value> putIn(Transaction& txn, const StoreRef& ref, const Value& key
   // A copy of its own: nothing the caller still holds reaches the stored value.
   const Value stored = cloneValue(value).readOnly();
   store.putTxnRecord(std::make_shared<Record>(Record{key, false, stored}));
-  co_await txn.database().impl().cooperate(&txn);
+  co_await implOf(txn.database()).cooperate(&txn);
   co_return stored;
 }
 
 QCoro::Task<Value> deleteIn(Transaction& txn, const StoreRef& ref, const Value& key) {
-  Database::Impl& d = txn.database().impl();
+  Database::Impl& d = implOf(txn.database());
   Store& store = storeFor(txn, ref);
   Value result;
   if (store.liveRecord(key, d.txnView(&txn, store))) {
@@ -80,7 +81,7 @@ QCoro::Task<Value> RecordRef::del(DatabaseClient client) const {
 
 QCoro::Task<Value> StoreRef::add(Transaction& txn, Value value) const {
   checkValue(*this, value);
-  Database::Impl& d = txn.database().impl();
+  Database::Impl& d = implOf(txn.database());
   Store& store = storeFor(txn, *this);
   Value key;
   do {
@@ -91,7 +92,7 @@ QCoro::Task<Value> StoreRef::add(Transaction& txn, Value value) const {
 }
 
 QCoro::Task<std::int64_t> StoreRef::del(Transaction& txn) const {
-  Database::Impl& d = txn.database().impl();
+  Database::Impl& d = implOf(txn.database());
   Store& store = storeFor(txn, *this);
   std::vector<Value> keys;
   std::set<Value, KeyLess> seen;

@@ -1,4 +1,4 @@
-#include "korvan/value_order.h"
+#include "value_order.h"
 
 #include <cmath>
 

@@ -1,13 +1,12 @@
-#include "korvan/codec.h"
+#include "codec.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "korvan/database_exception.h"
 #include "korvan/errors.h"
 #include "korvan/json.h"
-#include "korvan/sanitize.h"
+#include "sanitize.h"
 
 namespace korvan {
 namespace {
@@ -121,24 +120,6 @@ TEST(SanitizeInputValue, PassesRecordValuesUnchanged) {
   EXPECT_EQ(sanitizeInputValue(record, StoreValueType::Map).identity(), record.identity());
   EXPECT_TRUE(sanitizeInputValue(Value::list({1}), StoreValueType::Any).isList());
   EXPECT_EQ(sanitizeInputValue(Value(7), StoreValueType::Any).asInt(), 7);
-}
-
-TEST(DatabaseException, TextIsCodeInBracketsThenMessage) {
-  const struct {
-    DatabaseException exception;
-    int code;
-    const char* text;
-  } cases[] = {
-      {DatabaseException::badParameter(), 0, "[0] Read-only database"},
-      {DatabaseException::databaseNotFound("/tmp/x.db"), 1, "[1] Database (open existing or read-only) /tmp/x.db not found"},
-      {DatabaseException::invalidCodec(), 2, "[2] Invalid codec signature"},
-      {DatabaseException::databaseClosed(), 3, "[3] database is closed"},
-  };
-  for (const auto& row : cases) {
-    EXPECT_EQ(row.exception.code(), row.code);
-    EXPECT_STREQ(row.exception.what(), row.text);
-  }
-  EXPECT_EQ(DatabaseException::databaseClosed().message(), "database is closed");
 }
 
 }  // namespace

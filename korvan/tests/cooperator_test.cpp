@@ -1,4 +1,4 @@
-#include "korvan/cooperator.h"
+#include "cooperator.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <algorithm>
+
+#include "korvan/testing/run_task.h"
 
 namespace korvan {
 namespace {
@@ -34,7 +36,7 @@ TEST(Cooperator, PausesAfterTheBudgetAndThenGoesOnAtOnce) {
   auto pause = cooperator.cooperate();
   EXPECT_FALSE(pause.isReady());
   EXPECT_TRUE(cooperator.needCooperate());  // the pause is pending
-  QCoro::waitFor(pause);
+  testing::run(std::move(pause));
   EXPECT_GE(microsecondsOf(clock), 100);
 
   EXPECT_FALSE(cooperator.needCooperate());
@@ -50,8 +52,8 @@ TEST(Cooperator, CallersDuringAPendingPauseEachWait) {
   auto second = cooperator.cooperate();
   EXPECT_FALSE(first.isReady());
   EXPECT_FALSE(second.isReady());
-  QCoro::waitFor(first);
-  QCoro::waitFor(second);
+  testing::run(std::move(first));
+  testing::run(std::move(second));
   EXPECT_GE(microsecondsOf(clock), 100);
   EXPECT_FALSE(cooperator.needCooperate());
 }
@@ -76,7 +78,7 @@ TEST(Cooperator, ATimerStillFiresDuringLongCooperativeWork) {
   QObject::connect(&timer, &QTimer::timeout, [&] { firings.push_back(clock.elapsed()); });
   timer.start();
 
-  QCoro::waitFor(longCooperativeWork(cooperator, 300ms));
+  testing::run(longCooperativeWork(cooperator, 300ms));
   timer.stop();
 
   ASSERT_GE(firings.size(), 20u) << "the timer was starved";
@@ -89,8 +91,6 @@ TEST(Cooperator, ATimerStillFiresDuringLongCooperativeWork) {
   EXPECT_LE(gaps[gaps.size() / 2], 8);
   EXPECT_LE(gaps.back(), 100);
 }
-
-TEST(Cooperator, IsSharedOnce) { EXPECT_EQ(&globalCooperator(), &globalCooperator()); }
 
 }  // namespace
 }  // namespace korvan

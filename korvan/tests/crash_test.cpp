@@ -11,7 +11,7 @@
 
 #include "database_impl.h"
 #include "engine_test_support.h"
-#include "korvan/fault_file_system.h"
+#include "korvan/testing/fault_file_system.h"
 #include "korvan/json.h"
 
 namespace korvan {
@@ -93,7 +93,7 @@ std::uint64_t fingerprint(const Content& content) {
 
 Content contentOf(Database& db) {
   Content content;
-  for (const auto& store : db.impl().stores)
+  for (const auto& store : implOf(db).stores)
     for (const auto& record : *store->currentRecords()) content[store->name()][record->key] = record->value;
   return content;
 }

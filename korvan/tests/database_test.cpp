@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "engine_test_support.h"
-#include "korvan/cooperator.h"
+#include "cooperator.h"
 #include "korvan/errors.h"
-#include "korvan/fault_file_system.h"
+#include "korvan/testing/fault_file_system.h"
 #include "korvan/store_ref.h"
 
 namespace korvan {
@@ -17,7 +17,7 @@ using namespace korvan::testing;
 using Lines = std::vector<std::string>;
 
 const StoreRef sales = intMapStore("sales");
-const StoreRef mainStore = mainStoreRef();
+const StoreRef mainStore("_main");
 const std::string kMeta = R"({"version":1,"korvan":1})";
 
 // A map of one member; a plain function, as braced lists of texts inside
@@ -241,6 +241,32 @@ TEST(Records, GeneratedKeysNeverGoBack) {
   EXPECT_EQ(add().asInt(), 10);
 }
 
+TEST(Records, AGeneratedKeyPastTheLargestIntegerIsRefused) {
+  MemoryFileSystem disk;
+  disk.setContent(kDbPath, joinLines({kMeta, R"({"key":9223372036854775806,"store":"sales","value":{"a":1}})"}));
+  auto db = openOn(disk);
+  const auto add = [&] {
+    return run(db->transaction(
+        [&](Transaction& txn) -> QCoro::Task<Value> { co_return co_await sales.add(txn, kv("a", 2)); }));
+  };
+  EXPECT_EQ(add().asInt(), 9223372036854775807);
+  const auto linesBefore = linesOf(disk);
+  try {
+    add();
+    ADD_FAILURE() << "a key past the largest integer was made";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), Error::Kind::Range);
+    EXPECT_STREQ(error.what(),
+                 "no integer key is left in store sales: its highest key is 9223372036854775807, the largest "
+                 "64-bit integer");
+  }
+  EXPECT_EQ(linesOf(disk), linesBefore);
+  EXPECT_EQ(run(sales.count(*db)), 2);
+  // Putting under a chosen key still works.
+  run(sales.record(1).put(*db, kv("a", 3)));
+  EXPECT_EQ(run(sales.count(*db)), 3);
+}
+
 TEST(Records, TextKeysArePushKeysThatSortByTime) {
   MemoryFileSystem disk;
   auto db = openOn(disk);
@@ -328,8 +354,8 @@ TEST(Open, LinesAppliedInFileOrder) {
 struct DamageCase {
   const char* name;
   std::string content;
-  Lines wantLines;      // the file after the open
-  bool wantCopy;        // the original kept beside the file
+  Lines wantLines;          // the file after the open
+  std::int64_t wantSetAside;  // lines dropped; a copy of the original is kept beside the file when > 0
 };
 
 TEST(Open, DamagedFilesAreRepairedAfterACopyIsKept) {
@@ -337,26 +363,34 @@ TEST(Open, DamagedFilesAreRepairedAfterACopyIsKept) {
   const std::string rec2 = R"({"key":2,"store":"sales","value":"two"})";
   const std::string rec3 = R"({"key":3,"store":"sales","value":"three"})";
   const DamageCase cases[] = {
-      {"clean file", joinLines({kMeta, rec1}), {kMeta, rec1}, false},
-      {"third line not JSON", joinLines({kMeta, rec1, "{not json", rec2}), {kMeta, rec1, rec2}, true},
-      {"first line not JSON", joinLines({"garbage", rec1}), {kMeta}, true},
-      {"stop line ends the reading", joinLines({kMeta, rec1, rec2, R"({"x":1})", rec3}), {kMeta, rec1, rec2}, true},
-      {"line that is no map", joinLines({kMeta, "[1,2]", rec1}), {kMeta, rec1}, true},
-      {"live line without value", joinLines({kMeta, R"({"key":5,"store":"sales"})", rec1}), {kMeta, rec1}, true},
+      {"clean file", joinLines({kMeta, rec1}), {kMeta, rec1}, 0},
+      {"third line not JSON", joinLines({kMeta, rec1, "{not json", rec2}), {kMeta, rec1, rec2}, 1},
+      {"first line not JSON", joinLines({"garbage", rec1}), {kMeta}, 2},
+      {"stop line ends the reading", joinLines({kMeta, rec1, rec2, R"({"x":1})", rec3}), {kMeta, rec1, rec2}, 2},
+      {"line that is no map", joinLines({kMeta, "[1,2]", rec1}), {kMeta, rec1}, 1},
+      {"live line without value", joinLines({kMeta, R"({"key":5,"store":"sales"})", rec1}), {kMeta, rec1}, 1},
       {"malformed UTF-8 goes through the tolerant pass",
        joinLines({kMeta, rec1, "{\"key\":4,\"value\":\"\xC3\"}", rec2}),
        {kMeta, rec1, rec2},
-       true},
+       1},
+      {"malformed UTF-8 and a line that is not JSON",
+       joinLines({kMeta, rec1, "{\"key\":4,\"value\":\"\xC3\"}", "{not json", rec2, R"({"key":6,"value":"\u00e9"})"}),
+       {kMeta, R"({"key":6,"value":"é"})", rec1, rec2},  // the main store comes first
+       2},
+      {"malformed UTF-8 and a stop line",
+       joinLines({kMeta, rec1, "{\"key\":4,\"value\":\"\xC3\"}", R"({"x":1})", rec2, "\xFF"}),
+       {kMeta, rec1},
+       4},
       {"torn commit of three lines is dropped whole",
        joinLines({kMeta, rec1, R"({"key":2,"store":"sales","value":"two","lines":3})", rec3}) +
            R"({"key":4,"store":"sa)",
        {kMeta, rec1},
-       true},
+       3},
       {"complete commit group is kept",
        joinLines({kMeta, R"({"key":2,"store":"sales","value":"two","lines":2})", rec3}),
        {kMeta, R"({"key":2,"store":"sales","value":"two","lines":2})", rec3},
-       false},
-      {"CRLF line ends are read as one line end", kMeta + "\r\n" + rec1 + "\r\n", {kMeta + "\r", rec1 + "\r"}, false},
+       0},
+      {"CRLF line ends are read as one line end", kMeta + "\r\n" + rec1 + "\r\n", {kMeta + "\r", rec1 + "\r"}, 0},
   };
   for (const auto& c : cases) {
     MemoryFileSystem disk;
@@ -366,10 +400,15 @@ TEST(Open, DamagedFilesAreRepairedAfterACopyIsKept) {
     std::vector<std::string> copies;
     for (const auto& path : disk.paths())
       if (path.find(".damaged-") != std::string::npos) copies.push_back(path);
-    ASSERT_EQ(copies.size(), c.wantCopy ? 1u : 0u) << c.name;
-    if (c.wantCopy) {
-      EXPECT_EQ(disk.content(copies[0]), c.content) << c.name;
+    ASSERT_EQ(copies.size(), c.wantSetAside > 0 ? 1u : 0u) << c.name;
+    if (c.wantSetAside == 0) {
+      EXPECT_FALSE(db->setAsideLines()) << c.name;
+      continue;
     }
+    EXPECT_EQ(disk.content(copies[0]), c.content) << c.name;
+    ASSERT_TRUE(db->setAsideLines()) << c.name;
+    EXPECT_EQ(db->setAsideLines()->count, c.wantSetAside) << c.name;
+    EXPECT_EQ(db->setAsideLines()->copyPath, copies[0]) << c.name;
   }
 }
 
@@ -390,9 +429,10 @@ TEST(Open, FailuresLeaveTheFileAsItWas) {
   const Case cases[] = {
       {"codec signature", R"({"version":1,"korvan":1,"codec":"x"})" "\n", "Invalid codec signature"},
       {"version not an integer", R"({"version":"1","korvan":1})" "\n", "version"},
-      {"malformed UTF-8 and a bad JSON line",
-       joinLines({kMeta, "{\"key\":1,\"value\":\"\xC3\"}", "{not json"}),
-       ""},
+      {"a later meta line of wrong types", joinLines({kMeta, R"({"version":2,"korvan":"one"})"}), "korvan"},
+      {"codec signature beside malformed UTF-8",
+       joinLines({kMeta, "{\"key\":1,\"value\":\"\xC3\"}", R"({"version":1,"codec":"x"})"}),
+       "Invalid codec signature"},
   };
   for (const auto& c : cases) {
     MemoryFileSystem disk;

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "korvan/fault_file_system.h"
-#include "korvan/memory_file_system.h"
+#include "korvan/testing/fault_file_system.h"
+#include "korvan/testing/memory_file_system.h"
 
 namespace korvan {
 namespace {

@@ -1,8 +1,8 @@
-#include "korvan/journal_line.h"
+#include "journal_line.h"
 
 #include <gtest/gtest.h>
 
-#include "korvan/database_exception.h"
+#include "database_exception.h"
 #include "korvan/errors.h"
 #include "korvan/json.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "korvan/errors.h"
-#include "korvan/memory_file_system.h"
+#include "korvan/testing/memory_file_system.h"
 
 namespace korvan {
 namespace {

@@ -112,7 +112,6 @@ TEST(Timestamp, MicrosecondsFloorAndOrder) {
   EXPECT_EQ(Timestamp(-1, 999999000).toMicroseconds(), -1);
   EXPECT_LT(Timestamp(1, 5).compareTo(Timestamp(2, 0)), 0);
   EXPECT_GT(Timestamp(1, 5).compareTo(Timestamp(1, 4)), 0);
-  EXPECT_EQ(Timestamp(3, 2).hashCode(), 53u);
 }
 
 TEST(Blob, OrdersByteByByteThenShorterFirst) {
@@ -134,7 +133,6 @@ TEST(Blob, OrdersByteByByteThenShorterFirst) {
   }
   const Blob blob({1, 2, 3});
   EXPECT_EQ(blob[2], 3);
-  EXPECT_EQ(blob.hashCode(), 3u);
   EXPECT_EQ(blob.toString(), "Blob(len: 3)");
 }
 

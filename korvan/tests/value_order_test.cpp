@@ -1,4 +1,4 @@
-#include "korvan/value_order.h"
+#include "value_order.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 
 #include "korvan/errors.h"
-#include "korvan/field_path.h"
+#include "field_path.h"
 #include "korvan/json.h"
 
 namespace korvan {

@@ -4,7 +4,7 @@
 #include "engine_test_support.h"
 #include "journal_storage.h"
 #include "korvan/errors.h"
-#include "korvan/fault_file_system.h"
+#include "korvan/testing/fault_file_system.h"
 
 namespace korvan {
 namespace {

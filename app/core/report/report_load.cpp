@@ -1,7 +1,6 @@
 // Reading one period's records for the report through the shop data layer.
 #include "core/data/db.h"
 #include "core/report/report.h"
-#include "korvan/field_path.h"
 #include "korvan/finder.h"
 
 QCoro::Task<Report> Report::load(QDate from, QDate to) {

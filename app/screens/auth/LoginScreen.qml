@@ -128,6 +128,16 @@ Page {
                 font.capitalization: Font.MixedCase
                 onClicked: login.forgotPassword()
             }
+            Text {
+                objectName: "startupNotice"
+                width: parent.width
+                visible: login.first && Startup.notice !== ""
+                topPadding: 12
+                text: Startup.notice
+                color: Theme.error
+                font.pixelSize: 13
+                wrapMode: Text.WrapAnywhere
+            }
             // The "New device?" block joins this column together with the sync screen.
         }
     }

@@ -26,7 +26,6 @@ class Blob {
   // Byte by byte as unsigned values; a prefix orders first.
   int compareTo(const Blob& other) const;
   bool operator==(const Blob& other) const { return *bytes_ == *other.bytes_; }
-  std::size_t hashCode() const { return size(); }
 
   // "Blob(len: N)"
   std::string toString() const;

@@ -36,6 +36,15 @@ struct ExportStat {
   std::int64_t compactCount = 0;
 };
 
+// What the open set aside from a damaged file: the lines it dropped (bad
+// lines, lines after a line that ends the reading, the lines of a torn
+// commit) and the copy of the whole file it kept beside it before dropping
+// anything ("<name>.damaged-<UTC time>").
+struct SetAsideLines {
+  std::int64_t count = 0;
+  std::string copyPath;
+};
+
 struct OpenOptions {
   // The version the caller wants; none keeps the file's (a new file gets 1).
   std::optional<std::int64_t> version;
@@ -89,9 +98,12 @@ class Transaction {
 class Database : public std::enable_shared_from_this<Database> {
  public:
   // Opens (creating when missing) the file at path. Two opens of the same
-  // path give the same database object. Fails with the open's error, leaving
-  // the file as it was; a damaged file that the open repairs is first kept
-  // whole in a copy beside it ("<name>.damaged-<UTC time>").
+  // path give the same database object. A damaged file always opens: it is
+  // first kept whole in a copy beside it ("<name>.damaged-<UTC time>"), then
+  // its bad lines are dropped and the file rewritten (see setAsideLines).
+  // Fails only on a file that is plainly not of this format (a codec
+  // signature, a meta line of wrong types) or on a file error, leaving the
+  // file as it was.
   static QCoro::Task<std::shared_ptr<Database>> open(std::string path, OpenOptions options = {});
 
   ~Database();
@@ -116,16 +128,23 @@ class Database : public std::enable_shared_from_this<Database> {
   // The names of the stores in the order the database came to know them.
   std::vector<std::string> storeNames() const;
 
+  // What the open set aside from a damaged file, or none when the file
+  // opened whole; for the one-line notice at start-up that names the copy.
+  const std::optional<SetAsideLines>& setAsideLines() const;
+
   // The reason the file lacks committed changes, or none when it holds all of
   // them: "the shop's data could not be written to <file>: <reason>". Cleared
   // by the next successful write. The handler is called on every change.
   const std::optional<std::string>& writeError() const;
   void onWriteErrorChanged(std::function<void(const std::optional<std::string>&)> handler);
 
+  // The engine's state, defined in its sources.
   struct Impl;
-  Impl& impl() const { return *impl_; }
 
  private:
+  // The engine's sources reach the state through implOf (database_impl.h).
+  friend Impl& implOf(const Database& database);
+  Impl& impl() const { return *impl_; }
   explicit Database(std::unique_ptr<Impl> impl);
   QCoro::Task<> runTransaction(std::function<QCoro::Task<>(Transaction&)> action);
 

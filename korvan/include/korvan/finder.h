@@ -4,11 +4,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korvan/value.h"
 
 namespace korvan {
+
+// The reserved field names of a record, for filters and sort orders: its key
+// and its whole value.
+inline constexpr std::string_view kKeyField = "_key";
+inline constexpr std::string_view kValueField = "_value";
 
 // What records of a query must match. Filters never fail on unusual values:
 // a comparison that cannot be made gives no match.

@@ -9,12 +9,17 @@
 
 #include "korvan/database.h"
 #include "korvan/finder.h"
-#include "korvan/sanitize.h"
 #include "korvan/value.h"
 
 namespace korvan {
 
 class RecordRef;
+
+// What a store declares its values to be.
+enum class StoreValueType {
+  Any,  // any value (the "meta" store)
+  Map,  // a map with text keys (the shop's integer-keyed stores)
+};
 
 // What a read returns: the record's key and a read-only view of its value,
 // fixed when it was read.
@@ -92,8 +97,6 @@ class RecordRef {
 
 inline RecordRef StoreRef::record(Value key) const { return RecordRef(*this, std::move(key)); }
 
-// The store "_main".
-inline StoreRef mainStoreRef() { return StoreRef("_main"); }
 // A store of integer keys and map values.
 inline StoreRef intMapStore(std::string name) { return StoreRef(std::move(name), KeyType::Int, StoreValueType::Map); }
 

@@ -41,7 +41,6 @@ class Timestamp {
 
   int compareTo(const Timestamp& other) const;
   bool operator==(const Timestamp& other) const = default;
-  std::size_t hashCode() const { return static_cast<std::size_t>(seconds_ * 17 + nanoseconds_); }
 
  private:
   std::int64_t seconds_;

@@ -16,7 +16,7 @@
 #include "core/data/db_open_io.h"
 #include "support/db_fixture.h"
 #include "korvan/errors.h"
-#include "korvan/fault_file_system.h"
+#include "korvan/testing/fault_file_system.h"
 #include "support/show_value.h"
 
 namespace {

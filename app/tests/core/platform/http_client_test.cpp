@@ -6,6 +6,7 @@
 
 #include "core/platform/http_client.h"
 #include "korvan/json.h"
+#include "korvan/testing/run_task.h"
 #include "support/loopback_server.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using Response = LoopbackServer::Response;
 
-http::Reply wait(QCoro::Task<http::Reply> task) { return QCoro::waitFor(std::move(task)); }
+http::Reply wait(QCoro::Task<http::Reply> task) { return korvan::testing::run(std::move(task)); }
 
 QUrl at(const LoopbackServer& server, const QString& path) { return QUrl(server.root() + path); }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "korvan/memory_file_system.h"
+#include "korvan/testing/memory_file_system.h"
 
 namespace korvan {
 

@@ -4,13 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "korvan/finder.h"
 #include "korvan/value.h"
 
 namespace korvan {
-
-// The reserved field names of a record: its key and its whole value.
-inline constexpr std::string_view kKeyField = "_key";
-inline constexpr std::string_view kValueField = "_value";
 
 // The parts of a field path: a field enclosed in backticks (at least two
 // characters, first and last a backtick) is one part without them, dots kept;

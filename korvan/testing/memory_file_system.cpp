@@ -1,4 +1,4 @@
-#include "korvan/memory_file_system.h"
+#include "korvan/testing/memory_file_system.h"
 
 #include <algorithm>
 #include <cstring>

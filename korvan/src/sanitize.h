@@ -3,15 +3,10 @@
 #include <cstddef>
 
 #include "korvan/json.h"
+#include "korvan/store_ref.h"
 #include "korvan/value.h"
 
 namespace korvan {
-
-// What a store declares its values to be.
-enum class StoreValueType {
-  Any,  // any value (the "meta" store)
-  Map,  // a map with text keys (the shop's integer-keyed stores)
-};
 
 // A record value may nest this deep: its journal line adds one level around
 // it and the codec at most one more, staying within kMaxJsonDepth.

@@ -1,4 +1,4 @@
-#include "korvan/fault_file_system.h"
+#include "korvan/testing/fault_file_system.h"
 
 namespace korvan {
 namespace {

@@ -9,8 +9,6 @@ namespace korvan {
 // form "[" + code + "] " + message.
 class DatabaseException : public std::runtime_error {
  public:
-  static constexpr int codeBadParameter = 0;
-  static constexpr int codeDatabaseNotFound = 1;
   static constexpr int codeInvalidCodec = 2;
   static constexpr int codeDatabaseClosed = 3;
 
@@ -19,11 +17,6 @@ class DatabaseException : public std::runtime_error {
         code_(code),
         message_(std::move(message)) {}
 
-  // "Read-only database": a commit on a database opened read-only.
-  static DatabaseException badParameter() { return {codeBadParameter, "Read-only database"}; }
-  static DatabaseException databaseNotFound(const std::string& path) {
-    return {codeDatabaseNotFound, "Database (open existing or read-only) " + path + " not found"};
-  }
   // A meta line names a content codec, which this engine never reads.
   static DatabaseException invalidCodec() { return {codeInvalidCodec, "Invalid codec signature"}; }
   // Any store access on a database closed after a failed open.

@@ -25,8 +25,4 @@ bool valuesAreEquals(const Value& a, const Value& b) noexcept;
 // nesting deeper than kMaxJsonDepth.
 Value cloneValue(const Value& value);
 
-// The value as a read-only view: every change through it, or through any
-// value reached from it, fails with the state error "read only".
-inline Value immutableValueOrNull(const Value& value) { return value.readOnly(); }
-
 }  // namespace korvan
