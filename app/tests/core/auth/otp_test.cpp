@@ -14,6 +14,7 @@
 #include "core/data/db.h"
 #include "core/platform/site.h"
 #include "korvan/json.h"
+#include "korvan/testing/run_task.h"
 #include "service_harness.h"
 #include "support/loopback_server.h"
 
@@ -22,9 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using service::testing::ServiceProcess;
 
-std::optional<QString> sendCode(const QString& email) { return QCoro::waitFor(Otp::send(email)); }
+std::optional<QString> sendCode(const QString& email) { return korvan::testing::run(Otp::send(email)); }
 std::optional<QString> checkCode(const QString& email, const QString& code) {
-  return QCoro::waitFor(Otp::check(email, code));
+  return korvan::testing::run(Otp::check(email, code));
 }
 
 const QString kNoInternet = QStringLiteral("No internet. Email codes need an internet connection.");

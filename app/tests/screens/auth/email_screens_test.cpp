@@ -14,6 +14,7 @@
 #include "core/data/db.h"
 #include "core/platform/site.h"
 #include "korvan/value.h"
+#include "korvan/testing/run_task.h"
 #include "service_harness.h"
 #include "support/gui_driver.h"
 #include "support/loopback_server.h"
@@ -52,13 +53,13 @@ void forgetMail() { QFile::remove(mailFile()); }
 void saveSetting(std::string_view key, Value value) {
   Map patch;
   patch.set(key, std::move(value));
-  QCoro::waitFor(Db::saveSettings(Value(std::move(patch))));
+  korvan::testing::run(Db::saveSettings(Value(std::move(patch))));
 }
 
 void addUser(std::string_view username, std::string_view password, Value email, bool active) {
   Value user = Map{{"role", "staff"}, {"active", active}, {"perms", Auth::newUserPerms()}, {"name", "Ravi K"},
                    {"username", username}, {"email", std::move(email)}};
-  ASSERT_EQ(QCoro::waitFor(Auth::saveUser(user, std::string(password))), std::nullopt);
+  ASSERT_EQ(korvan::testing::run(Auth::saveUser(user, std::string(password))), std::nullopt);
 }
 
 class EmailScreens : public ::testing::Test {
@@ -66,7 +67,7 @@ class EmailScreens : public ::testing::Test {
   void SetUp() override {
     Auth::currentUser = Value();
     saveSetting("ownerEmail", Value(""));
-    QCoro::waitFor(Db::meta.record(Value("loginFails")).del(*Db::db));
+    korvan::testing::run(Db::meta.record(Value("loginFails")).del(*Db::db));
     ASSERT_TRUE(site::setRootForTests(theService->baseUrl()));
     forgetMail();
     QMetaObject::invokeMethod(app->find(QStringLiteral("rootWindow")), "showFirstScreen");
@@ -132,12 +133,15 @@ TEST_F(EmailScreens, ALoginWithoutAnAddressAddsOneWithTheMailedCodeThenGoesHome)
   const Mail mail = lastMail();
   EXPECT_EQ(mail.to, QStringLiteral("asha@example.com"));
 
-  // Back to the address, as typed; a second code replaces the first.
+  // Back to the address, kept as typed; then a code to another one.
   click(QStringLiteral("changeEmailButton"));
   ASSERT_TRUE(shows(QStringLiteral("emailHeading"), QStringLiteral("Add your email")));
   EXPECT_EQ(app->text(shown(QStringLiteral("emailField"))), QStringLiteral("  Asha@Example.COM "));
+  EXPECT_EQ(textOf(QStringLiteral("emailError")), QString());
+  typeInto(QStringLiteral("emailField"), QStringLiteral("Asha.K@Example.COM"));
   click(QStringLiteral("emailMainButton"));
   ASSERT_TRUE(shows(QStringLiteral("emailHeading"), QStringLiteral("Enter the code")));
+  EXPECT_EQ(lastMail().to, QStringLiteral("asha.k@example.com"));
   const QString code = lastMail().code;
   ASSERT_EQ(code.size(), 6);
 
@@ -151,9 +155,9 @@ TEST_F(EmailScreens, ALoginWithoutAnAddressAddsOneWithTheMailedCodeThenGoesHome)
 
   typeInto(QStringLiteral("codeField"), code);
   click(QStringLiteral("emailMainButton"));
-  EXPECT_TRUE(toastShows(QStringLiteral("Email added: asha@example.com")));
+  EXPECT_TRUE(toastShows(QStringLiteral("Email added: asha.k@example.com")));
   EXPECT_TRUE(atHome());
-  EXPECT_EQ(Db::settingText("ownerEmail", ""), "asha@example.com");
+  EXPECT_EQ(Db::settingText("ownerEmail", ""), "asha.k@example.com");
 }
 
 TEST_F(EmailScreens, LaterSavesNothingAndStillLeadsHome) {
