@@ -96,7 +96,7 @@ Page {
 
         Column {
             id: column
-            x: 16
+            anchors.horizontalCenter: parent.horizontalCenter
             y: 8
             width: Math.min(720, scroller.width - 32)
             spacing: 10
