@@ -59,6 +59,8 @@ class UserEditScreenState : public ScreenState {
   Q_INVOKABLE void back();
 
  private:
+  // The editor shows its messages as toasts, database errors too.
+  void showFailure(const QString& text) override { toast(text); }
   bool isOwn() const;
   void take(const korvan::Value& user);
   static QCoro::Task<> confirmAndRemove(QPointer<UserEditScreenState> self);

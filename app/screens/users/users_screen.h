@@ -29,6 +29,8 @@ class UsersScreenState : public ScreenState {
   Q_INVOKABLE void back() { close(); }
 
  private:
+  // A failed load shows as a toast; the list keeps what it showed.
+  void showFailure(const QString& text) override { toast(text); }
   void reload();
   static QCoro::Task<> edit(QPointer<UsersScreenState> self, int userId);
 

@@ -253,6 +253,16 @@ TEST_F(UsersScreens, DeleteAsksThenMovesTheUserToTheRecycleBin) {
   EXPECT_TRUE(gui::waitFor([this] { return rowTexts().empty(); }));
 }
 
+TEST_F(UsersScreens, TheListFollowsChangesFromOtherDevices) {
+  openUsers(Auth::ownerRecord());
+  run(Db::save(Db::users, Map{{"username", "remote"}, {"name", "From Sync"}, {"role", "staff"}}));
+  QTest::qWait(100);
+  EXPECT_EQ(rowTitled(QStringLiteral("From Sync (remote)")), nullptr) << "nothing reloads before the tick";
+  Db::tick().bump();
+  EXPECT_TRUE(gui::waitFor([this] { return rowTitled(QStringLiteral("From Sync (remote)")) != nullptr; }));
+  EXPECT_TRUE(absent(QStringLiteral("usersEmpty")));
+}
+
 TEST_F(UsersScreens, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
   addUser("amit", "admin", Auth::newUserPerms(), true, "Amit Shah");
