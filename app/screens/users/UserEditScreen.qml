@@ -139,6 +139,7 @@ Page {
                 Repeater {
                     model: edit.perms
                     CheckBox {
+                        id: permission
                         required property var modelData
                         objectName: "perm_" + modelData.key
                         width: parent.width
@@ -146,6 +147,25 @@ Page {
                         checked: modelData.checked
                         enabled: edit.permsEnabled
                         onToggled: edit.setPerm(modelData.key, checked)
+                        // Drawn here rather than Material's picture of a tick.
+                        indicator: Rectangle {
+                            x: permission.leftPadding
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 20
+                            height: 20
+                            radius: 4
+                            opacity: permission.enabled ? 1 : 0.45
+                            color: permission.checked ? Theme.secondary : Theme.surface
+                            border.width: 2
+                            border.color: permission.checked ? Theme.secondary : Theme.muted
+                            Icon {
+                                anchors.centerIn: parent
+                                visible: permission.checked
+                                name: "check"
+                                size: 16
+                                color: Theme.onSecondary
+                            }
+                        }
                     }
                 }
             }
