@@ -6,6 +6,7 @@
 
 #include "core/auth/auth.h"
 #include "core/auth/session.h"
+#include "screens/backup/folder_prompts.h"
 
 void LoginScreenState::setFirst(bool first) {
   if (first_ == first) return;
@@ -76,4 +77,8 @@ QCoro::Task<> LoginScreenState::openReset(QPointer<LoginScreenState> self, QStri
 void LoginScreenState::forgotPassword() {
   if (busy() || done_) return;
   runDetached(openReset(this, userId_), "password reset");
+}
+
+void LoginScreenState::offerFolderCopy() {
+  if (first_) runDetached(phoneFolderFirstOpen(this), "folder copy offer");
 }

@@ -39,6 +39,9 @@ class LoginScreenState : public ScreenState {
   Q_INVOKABLE void login();
   // "Forgot password?": the reset screen with the user ID typed so far.
   Q_INVOKABLE void forgotPassword();
+  // After the first frame of the first login screen: the folder copy is
+  // offered once.
+  Q_INVOKABLE void offerFolderCopy();
 
  private:
   bool first_ = false;
