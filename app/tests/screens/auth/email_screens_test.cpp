@@ -30,6 +30,11 @@ const QString noEmailSaved = QStringLiteral(
     "(menu > Users).");
 
 gui::AppWindow* app = nullptr;
+
+// Pictures wait for a toast left from earlier (the first screen's folder copy) to go.
+bool noToast() {
+  return gui::waitFor([] { return app->shown(QStringLiteral("toast")).empty(); }, 6000);
+}
 QTemporaryDir* serviceFolder = nullptr;
 service::testing::ServiceProcess* theService = nullptr;
 
@@ -251,12 +256,12 @@ TEST_F(EmailScreens, Screenshots) {
   app->pressEnter();
   ASSERT_TRUE(shows(QStringLiteral("emailError"), QStringLiteral("Enter a correct email address")));
   QTest::qWait(300);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("email_setup")));
+  EXPECT_TRUE(noToast() && app->saveScreenshot(QStringLiteral("email_setup")));
   typeInto(QStringLiteral("emailField"), QStringLiteral("asha@example.com"));
   app->pressEnter();
   ASSERT_TRUE(shows(QStringLiteral("emailHeading"), QStringLiteral("Enter the code")));
   QTest::qWait(300);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("email_setup_code")));
+  EXPECT_TRUE(noToast() && app->saveScreenshot(QStringLiteral("email_setup_code")));
   click(QStringLiteral("laterButton"));
   ASSERT_TRUE(atHome());
 
@@ -264,7 +269,7 @@ TEST_F(EmailScreens, Screenshots) {
   ASSERT_TRUE(gui::waitFor([] { return app->settled() && !app->shown(QStringLiteral("loginScreen")).empty(); }));
   openReset(QStringLiteral("sunita"));
   QTest::qWait(300);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("forgot_password")));
+  EXPECT_TRUE(noToast() && app->saveScreenshot(QStringLiteral("forgot_password")));
   app->pressEnter();
   ASSERT_TRUE(gui::waitFor([] { return !app->shown(QStringLiteral("resetCode")).empty() && app->settled(); }));
   typeInto(QStringLiteral("newPassword"), QStringLiteral("short"));
@@ -272,7 +277,7 @@ TEST_F(EmailScreens, Screenshots) {
   app->pressEnter();
   ASSERT_TRUE(shows(QStringLiteral("resetError"), QStringLiteral("New password must have at least 6 characters")));
   QTest::qWait(300);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("forgot_password_code")));
+  EXPECT_TRUE(noToast() && app->saveScreenshot(QStringLiteral("forgot_password_code")));
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ using korvan::Value;
 
 gui::AppWindow* app = nullptr;
 
+// Pictures wait for a toast left from earlier (the first screen's folder copy) to go.
+bool noToast() {
+  return gui::waitFor([] { return app->shown(QStringLiteral("toast")).empty(); }, 6000);
+}
+
 template <typename T>
 T run(QCoro::Task<T> task) {
   return korvan::testing::run(std::move(task));
@@ -270,11 +275,11 @@ TEST_F(UsersScreens, Screenshots) {
   addUser("zara", "staff", Map{{"sale", true}, {"stock", true}, {"reports", true}}, true, "Zara");
   openUsers(Auth::ownerRecord());
   QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("users")));
+  EXPECT_TRUE(noToast() && app->saveScreenshot(QStringLiteral("users")));
   app->click(rowTitled(QStringLiteral("Zara (zara)")));
   ASSERT_TRUE(editorOpen());
   QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("user_edit")));
+  EXPECT_TRUE(noToast() && app->saveScreenshot(QStringLiteral("user_edit")));
 }
 
 }  // namespace
