@@ -86,12 +86,14 @@ Page {
                         spacing: 8
                         Button {
                             objectName: "photoButton"
+                            font.capitalization: Font.MixedCase
                             text: productState.photoButtonText
                             enabled: !productState.addingPhoto
                             onClicked: productState.pickPhoto()
                         }
                         Button {
                             objectName: "removePhotoButton"
+                            font.capitalization: Font.MixedCase
                             text: "Remove"
                             visible: !productState.isNew && productState.photo !== ""
                             onClicked: productState.removePhoto()
@@ -208,6 +210,7 @@ Page {
                 }
                 Button {
                     objectName: "createVariantsButton"
+                    font.capitalization: Font.MixedCase
                     text: "Create variants"
                     onClicked: productState.generate()
                 }
@@ -308,6 +311,7 @@ Page {
 
             Button {
                 objectName: "addVariantButton"
+                font.capitalization: Font.MixedCase
                 text: "Add another variant"
                 onClicked: productState.addRow()
             }
