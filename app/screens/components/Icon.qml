@@ -14,6 +14,7 @@ Item {
         "inbox": "M3 13h5l1.5 3h5l1.5-3h5 M6 4h12l3 9v6a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1v-6z",
         "date_range": "M4 6h16v14H4z M4 10h16 M8 3v4 M16 3v4 M7 13.5h3 M11 13.5h2 M14 13.5h3 M7 16.5h3 M11 16.5h2",
         "hanger": "M10 6a2 2 0 1 1 2 2v1.5 M12 9.5l-8.6 6.3a1.2 1.2 0 0 0 .7 2.2h15.8a1.2 1.2 0 0 0 .7-2.2z",
+        "edit": "M4 20h4L19 9l-4-4L4 16z M13 7l4 4",
         "close": "M6 6l12 12 M18 6L6 18",
         "barcode_scan": "M4 8V4h4 M16 4h4v4 M20 16v4h-4 M8 20H4v-4 M8 9v6 M11 9v6 M14 9v6 M17 9v6",
         "chevron_left": "M15 5l-7 7 7 7",

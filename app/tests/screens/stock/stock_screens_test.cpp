@@ -1,4 +1,4 @@
-// The product editor driven through App's real root window offscreen, on the
+// The stock list and the product editor driven through App's real root window offscreen, on the
 // shop database App's own start-up opens in a private HOME; photos come
 // through a fake file-dialog service on the real channel.
 
@@ -16,7 +16,9 @@
 #include "core/auth/auth.h"
 #include "core/data/db.h"
 #include "core/platform/detached.h"
+#include "core/shell/theme.h"
 #include "core/shell/ui.h"
+#include <QColor>
 #include "korvan/database.h"
 #include "korvan/testing/fault_file_system.h"
 #include "korvan/testing/memory_file_system.h"
@@ -24,6 +26,7 @@
 #include "korvan/value.h"
 #include "screens/shell/record_variant.h"
 #include "screens/stock/product_edit_screen.h"
+#include "screens/stock/stock_screen.h"
 #include "support/fake_dialogs.h"
 #include "support/gui_driver.h"
 #include "support/ui_hooks.h"
@@ -368,12 +371,13 @@ TEST_F(ProductEdit, RemovingRowsAndThePhotoWritesBinEntriesAndAProductWithoutPho
   store(Db::variants, variant(shirt, "XL", "333", 5));
   openExisting(shirt);
   ASSERT_TRUE(gui::waitFor([] { return shownInOrder("rowRemove").size() == 3; }));
+  clickNamed("removePhotoButton");
+  ASSERT_TRUE(gui::waitFor([] { return editor()->photo().isEmpty(); }));
+  EXPECT_EQ(editor()->photoButtonText(), QStringLiteral("Add photo"));
   app->click(shownInOrder("rowRemove")[0]);
   ASSERT_TRUE(gui::waitFor([] { return shownInOrder("rowRemove").size() == 2; }));
   app->click(shownInOrder("rowRemove")[0]);
   ASSERT_TRUE(gui::waitFor([] { return shownInOrder("rowRemove").size() == 1; }));
-  clickNamed("removePhotoButton");
-  EXPECT_EQ(editor()->photoButtonText(), QStringLiteral("Add photo"));
   clickNamed("saveButton");
   ASSERT_TRUE(closed());
   EXPECT_TRUE(stored(Db::products, shirt)["photo"].isNull()) << "no photo key";
@@ -466,6 +470,136 @@ TEST_F(ProductEdit, Screenshots) {
   openExisting(shirt);
   ASSERT_TRUE(gui::waitFor([] { return shownInOrder("rowBarcode").size() == 2; }));
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("product-edit")));
+}
+
+// ---- the stock list ------------------------------------------------------------------
+
+StockScreenState* stockState() {
+  QQuickItem* page = app->topScreen();
+  return page ? qobject_cast<StockScreenState*>(page->property("screenState").value<QObject*>()) : nullptr;
+}
+
+QStringList shownTexts(const char* name) {
+  QStringList texts;
+  for (QQuickItem* item : shownInOrder(name)) texts.append(item->property("text").toString());
+  return texts;
+}
+
+class Stock : public ProductEdit {
+ protected:
+  void openStock() {
+    open(QStringLiteral("screens/stock/StockScreen.qml"));
+    ASSERT_TRUE(gui::waitFor([] { return on("stockScreen") && stockState() && stockState()->loaded(); }));
+  }
+  void expand(const QString& name) {
+    for (QQuickItem* title : shownInOrder("productName")) {
+      if (title->property("text").toString() == name) return app->click(title);
+    }
+    FAIL() << "no product " << name.toStdString();
+  }
+  void setSearch(const QString& text) { setField("stockSearch", text); }
+};
+
+TEST_F(Stock, LowStockIsMarkedAndFilteredAndTotalsCoverEveryVariant) {
+  const std::int64_t shirt = store(Db::products, product("shirt"));
+  const std::int64_t jeans = store(Db::products, product("Jeans"));
+  store(Db::products, product("Apron"));  // no variants
+  Value two = variant(shirt, "M", "20000011", 2);
+  two.set("qty", Value(2));
+  two.set("color", Value("Red"));
+  store(Db::variants, two);
+  Value three = variant(shirt, "L", "20000012", 3.0);
+  three.set("color", Value("Dark Red"));
+  store(Db::variants, three);
+  store(Db::variants, variant(jeans, "32", "777123", -1.0));
+  store(Db::variants, variant(jeans, "34", "777124", 5.0));
+  store(Db::variants, variant(99, "M", "555", 1.0));  // its product is gone
+
+  openStock();
+  EXPECT_EQ(shownTexts("productName"), (QStringList{"Apron", "Jeans", "shirt"})) << "sorted by name, any case";
+  EXPECT_EQ(shownTexts("productSubtitle"),
+            (QStringList{"Shirt Loom  •  0 variants  •  Stock: 0", "Shirt Loom  •  2 variants  •  Stock: 4.0",
+                         "Shirt Loom  •  2 variants  •  Stock: 5.0"}));
+  const QString totals = QStringLiteral("Total: 10.0 pcs  •  ") + money(2 * 200.0 + 3 * 200 - 200 + 5 * 200 + 200) +
+                         QStringLiteral("  ");
+  EXPECT_EQ(app->text(app->find(QStringLiteral("stockTotals"))), totals);
+  EXPECT_EQ(app->text(app->find(QStringLiteral("lowStockChip"))), QStringLiteral("Low stock only (≤ 2)"));
+
+  expand(QStringLiteral("shirt"));
+  expand(QStringLiteral("Jeans"));
+  ASSERT_TRUE(gui::waitFor([] { return shownInOrder("variantStock").size() == 4; }));
+  EXPECT_EQ(shownTexts("variantTitle"), (QStringList{"Size: 32   Color: Blue", "Size: 34   Color: Blue",
+                                                     "Size: M   Color: Red", "Size: L   Color: Dark Red"}));
+  EXPECT_EQ(shownTexts("variantSubtitle")[0], QStringLiteral("Barcode: 777123  •  MRP ") + money(499));
+  std::vector<bool> red;
+  for (QQuickItem* item : shownInOrder("variantStock")) red.push_back(item->property("color").value<QColor>() == Theme().error());
+  EXPECT_EQ(shownTexts("variantStock"), (QStringList{"-1.0", "5.0", "2", "3.0"}));
+  EXPECT_EQ(red, (std::vector<bool>{true, false, true, false}));
+
+  clickNamed("lowStockChip");
+  EXPECT_TRUE(gui::waitFor([] { return shownTexts("productName") == QStringList{"Jeans", "shirt"}; }));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("stockTotals"))), totals) << "filters leave the totals";
+  clickNamed("lowStockChip");
+
+  struct Case {
+    QString search;
+    QStringList names;
+  };
+  for (const Case& c : std::vector<Case>{{"RED", {"shirt"}}, {"7771", {"Jeans"}}, {"loom", {"Apron", "Jeans", "shirt"}},
+                                         {"zzz", {}}}) {
+    SCOPED_TRACE(c.search.toStdString());
+    setSearch(c.search);
+    EXPECT_TRUE(gui::waitFor([&] { return shownTexts("productName") == c.names; }))
+        << shownTexts("productName").join('|').toStdString();
+    EXPECT_EQ(app->text(app->find(QStringLiteral("stockTotals"))), totals);
+  }
+  EXPECT_FALSE(app->shown(QStringLiteral("stockEmpty")).empty());
+}
+
+TEST_F(Stock, AnEmptyShopShowsTheEmptyMessageAndZeroTotals) {
+  openStock();
+  EXPECT_FALSE(app->shown(QStringLiteral("stockEmpty")).empty());
+  EXPECT_EQ(app->text(app->find(QStringLiteral("stockTotals"))),
+            QStringLiteral("Total: 0 pcs  •  ") + money(0) + QStringLiteral("  "));
+}
+
+TEST_F(Stock, TheEditorOpensFromTheListAndTheListReloadsWhenItCloses) {
+  const std::int64_t shirt = store(Db::products, product("Shirt"));
+  store(Db::variants, variant(shirt, "M", "111", 4.0));
+  openStock();
+  expand(QStringLiteral("Shirt"));
+  ASSERT_TRUE(gui::waitFor([] { return shownInOrder("variantStock").size() == 1; }));
+  clickNamed("editProductButton");
+  ASSERT_TRUE(gui::waitFor([] { return on("productEditScreen") && editor() && editor()->rowsLoaded(); }));
+  ASSERT_TRUE(gui::waitFor([] { return shownInOrder("rowStock").size() == 1; }));
+  setRowField("rowStock", 0, QStringLiteral("9"));
+  clickNamed("saveButton");
+  ASSERT_TRUE(gui::waitFor([] { return on("stockScreen"); }));
+  EXPECT_TRUE(gui::waitFor([] { return shownTexts("variantStock") == QStringList{"9.0"}; }))
+      << "reloaded, still expanded: " << shownTexts("variantStock").join('|').toStdString();
+}
+
+TEST_F(Stock, AUserWithoutStockEditSeesNoEditorButtons) {
+  Auth::currentUser = Map{{"id", 7}, {"username", "ravi"}, {"name", "Ravi"}, {"role", "staff"},
+                          {"perms", Map{{"stock", true}, {"stock_edit", false}, {"labels", false}}}};
+  store(Db::products, product("Shirt"));
+  openStock();
+  ASSERT_TRUE(gui::waitFor([] { return shownTexts("productName").size() == 1; }));
+  EXPECT_TRUE(app->shown(QStringLiteral("newProductButton")).empty());
+  EXPECT_TRUE(app->shown(QStringLiteral("editProductButton")).empty());
+  EXPECT_TRUE(app->shown(QStringLiteral("printLabelsButton")).empty());
+}
+
+TEST_F(Stock, Screenshots) {
+  const std::int64_t shirt = store(Db::products, product("Men Cotton Shirt"));
+  store(Db::variants, variant(shirt, "M", "20000001", 2.0));
+  store(Db::variants, variant(shirt, "L", "20000002", 8.0));
+  const std::int64_t jeans = store(Db::products, product("Jeans"));
+  store(Db::variants, variant(jeans, "32", "20000003", 5.0));
+  openStock();
+  expand(QStringLiteral("Men Cotton Shirt"));
+  ASSERT_TRUE(gui::waitFor([] { return shownInOrder("variantStock").size() == 2; }));
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("stock-expanded")));
 }
 
 }  // namespace
