@@ -2,18 +2,21 @@ import QtQuick
 import QtQuick.Controls
 import Zarnik.App
 
-// A pill-shaped chip with an optional leading icon.
+// A pill-shaped chip with an optional leading icon; a selected chip is deep
+// green with white text.
 AbstractButton {
     id: chip
     property string iconName
+    property bool selected: false
     implicitHeight: 36
     implicitWidth: row.implicitWidth + 28
     hoverEnabled: true
 
     background: Rectangle {
         radius: height / 2
-        color: chip.down ? Theme.secondaryContainer : (chip.hovered ? Theme.surfaceContainerHighest : Theme.surface)
-        border.width: 1
+        color: chip.selected ? Theme.primary
+             : chip.down ? Theme.secondaryContainer : (chip.hovered ? Theme.surfaceContainerHighest : Theme.surface)
+        border.width: chip.selected ? 0 : 1
         border.color: Theme.outline
     }
     contentItem: Item {
@@ -24,13 +27,13 @@ AbstractButton {
             Icon {
                 visible: chip.iconName !== ""
                 name: chip.iconName
-                color: Theme.primary
+                color: chip.selected ? Theme.onPrimary : Theme.primary
                 size: 18
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 text: chip.text
-                color: Theme.primary
+                color: chip.selected ? Theme.onPrimary : Theme.primary
                 font.pixelSize: 14
                 font.weight: Font.Medium
                 anchors.verticalCenter: parent.verticalCenter

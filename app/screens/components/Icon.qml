@@ -18,7 +18,17 @@ Item {
         "chevron_right": "M9 5l7 7-7 7",
         "storefront": "M5 4h14l2.5 5h-19z M4 9v11h16V9 M10 20v-6h4v6",
         "lock": "M6 11h12v10H6z M8.5 11V7.5a3.5 3.5 0 0 1 7 0V11 M12 15v2.5",
-        "error": "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M12 7.5v6 M12 16.5v.5"
+        "error": "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M12 7.5v6 M12 16.5v.5",
+        "arrow_back": "M20 12H4 M10 6l-6 6 6 6",
+        "qr_code": "M4 4h6v6H4z M14 4h6v6h-6z M4 14h6v6H4z M14 14h2v2h-2z M18 14h2 M14 18h2v2 M18 18h2v2h-2",
+        "camera": "M4 8h3l2-3h6l2 3h3v11H4z M12 10.5a3 3 0 1 0 0 6a3 3 0 1 0 0-6z",
+        "search": "M10.5 4a6.5 6.5 0 1 0 0 13a6.5 6.5 0 1 0 0-13z M15.5 15.5L20 20",
+        "minus_circle": "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M8 12h8",
+        "save": "M5 4h11l3 3v13H5z M8 4v5h7V4 M8 20v-6h8v6",
+        "flash": "M13 3L6 13h5l-1 8 7-10h-5z",
+        "check": "M5 12.5l4.5 4.5L19 7.5",
+        "expand_more": "M6 9l6 6 6-6",
+        "expand_less": "M6 15l6-6 6 6"
     })
 
     Shape {

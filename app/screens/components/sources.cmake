@@ -2,5 +2,6 @@
 zarnik_add_screen(
   QML
     Chip.qml CountUp.qml DateRangeBar.qml DateRangePicker.qml Empty.qml FadeSlideIn.qml
-    Field.qml FilledButton.qml Icon.qml Pressable.qml ProductImage.qml ProductPhoto.qml Tile.qml
-  SOURCES date_range.cpp)
+    Field.qml FilledButton.qml Icon.qml IconButton.qml Pressable.qml ProductImage.qml ProductPhoto.qml Tile.qml
+    TitleBar.qml
+  SOURCES date_range.cpp rows_model.cpp)

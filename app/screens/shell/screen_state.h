@@ -35,6 +35,9 @@ class ScreenState : public QObject {
   QString error() const { return error_; }
   bool loaded() const { return loaded_; }
 
+  // The title bar's back arrow: the page closes with nothing.
+  Q_INVOKABLE void back() { close(); }
+
  signals:
   void changed();
 
