@@ -22,7 +22,7 @@ Page {
         id: newSale
         savedCallback: page.onSaved
         onChanged: {
-            if (barcodeField.text !== barcode) barcodeField.text = barcode
+            if (barcodeField.editor && barcodeField.editor.text !== barcode) barcodeField.editor.text = barcode
         }
         onBarcodeFocusWanted: barcodeField.editor.forceActiveFocus()
         onEditRequested: (index, title, qty, rate, discountPct) => editDialog.edit(index, title, qty, rate, discountPct)
@@ -330,9 +330,10 @@ Page {
         function edit(index, name, qty, rate, discountPct) {
             lineIndex = index
             title = name
-            qtyField.text = qty
-            rateField.text = rate
-            discountField.text = discountPct
+            // Into the editors: a text typed before may have taken the fields' own.
+            qtyField.editor.text = qty
+            rateField.editor.text = rate
+            discountField.editor.text = discountPct
             open()
         }
 

@@ -19,12 +19,14 @@ Page {
         objectName: "scanTitleBar"
         title: "Scan barcode"
         onBack: scan.back()
-        IconButton {
-            objectName: "torchButton"
-            iconName: "flash"
-            iconColor: scan.torchOn ? Theme.tertiary : Theme.primary
-            onClicked: scan.toggleTorch()
-        }
+        actions: [
+            IconButton {
+                objectName: "torchButton"
+                iconName: "flash"
+                iconColor: scan.torchOn ? Theme.tertiary : Theme.primary
+                onClicked: scan.toggleTorch()
+            }
+        ]
     }
 
     Rectangle {

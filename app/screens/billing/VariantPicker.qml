@@ -3,11 +3,11 @@ import QtQuick.Controls
 import Zarnik.App
 
 // Picks one variant: a search field over the list of every variant with its
-// product. A tap answers that variant; Back answers nothing.
+// product. Titled by the opener (the page's `title`). A tap answers that
+// variant; Back answers nothing.
 Page {
     id: page
     objectName: "variantPicker"
-    property string title
     property var result
     readonly property VariantPickerState screenState: picker
 

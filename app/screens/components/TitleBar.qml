@@ -3,12 +3,12 @@ import QtQuick.Controls
 import Zarnik.App
 
 // A screen's title bar: the back arrow, the title (18, bold) and the
-// screen's own buttons at the right (put in as children).
+// screen's own buttons at the right (`actions: [ IconButton { ... } ]`).
 Rectangle {
     id: bar
     property string title
     property bool showBack: true
-    default property alias actions: actionRow.data
+    property alias actions: actionRow.data
     signal back()
 
     implicitHeight: 56
