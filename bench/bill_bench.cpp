@@ -36,15 +36,18 @@ T await(QCoro::Task<T> task) {
 }
 
 // Runs the event loop until done() holds, waking on each event rather than
-// polling, then until the window has drawn one more frame.
-void untilDrawn(const std::function<bool()>& done) {
+// polling, then until the window has drawn one more frame; gives the
+// milliseconds of `timer` at which done() first held.
+double untilDrawn(const std::function<bool()>& done, const QElapsedTimer& timer) {
   QEventLoop loop;
   while (!done()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+  const double held = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   bool drawn = false;
   const auto connection = QObject::connect(&app->window(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
   app->window().requestUpdate();
   while (!drawn) loop.processEvents(QEventLoop::WaitForMoreEvents);
   QObject::disconnect(connection);
+  return held;
 }
 
 void fill(const bench::ShopData& data) {
@@ -69,6 +72,7 @@ void fill(const bench::ShopData& data) {
 struct Figures {
   std::vector<double> ms;
   void add(const QElapsedTimer& timer) { ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6); }
+  void add(double value) { ms.push_back(value); }
   double at(double share) {
     std::sort(ms.begin(), ms.end());
     return ms.empty() ? 0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(share * static_cast<double>(ms.size())))];
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
   }
 
   // A code typed into the barcode field, then Enter: until its line is drawn.
-  Figures typed, lookup;
+  Figures typed, typedItem, lookup;
   std::size_t next = 17;
   for (int round = 0; round < rounds;) {
     QQuickItem* field = openNewSale();
@@ -149,7 +153,7 @@ int main(int argc, char** argv) {
       QElapsedTimer timer;
       timer.start();
       window.pressEnter();
-      untilDrawn([&] { return linesShown() == before + 1; });
+      typedItem.add(untilDrawn([&] { return linesShown() == before + 1; }, timer));
       typed.add(timer);
     }
     backToHome();
@@ -164,7 +168,7 @@ int main(int argc, char** argv) {
   }
 
   // Save on a bill of five lines: until the bill view is drawn in its place.
-  Figures saved, bareSave;
+  Figures saved, savedItem, bareSave;
   for (int round = 0; round < rounds; ++round) {
     QQuickItem* field = openNewSale();
     for (int line = 0; line < 5; ++line) {
@@ -176,10 +180,12 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     window.click(save);
-    untilDrawn([] {
-      QQuickItem* top = app->topScreen();
-      return top && top->objectName() == QStringLiteral("saleViewScreen");
-    });
+    savedItem.add(untilDrawn(
+        [] {
+          QQuickItem* top = app->topScreen();
+          return top && top->objectName() == QStringLiteral("saleViewScreen");
+        },
+        timer));
     saved.add(timer);
     backToHome();
   }
@@ -197,8 +203,10 @@ int main(int argc, char** argv) {
 
   std::printf("\n");
   report("typed code + Enter -> line drawn", typed, 20);
+  report("  -> its card made (before the frame)", typedItem, 0);
   report("  the lookup alone (variantByBarcode, get)", lookup, 0);
   report("Save -> bill view drawn in its place", saved, 50);
+  report("  -> its page in place (before the frame)", savedItem, 0);
   report("  the save alone (Db::saveSale, 5 lines)", bareSave, 0);
   return 0;
 }
