@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bridge/app_entry.h"
+#include "core/platform/detached.h"
 #include "core/platform/host.h"
 #include "core/auth/session.h"
 #include "core/shell/shell.h"
@@ -19,6 +20,9 @@ int fail(const QString& why) {
   std::fprintf(stderr, "App: %s\n", qPrintable(why));
   return 1;
 }
+
+// Its outcome is Startup's phase, which the root window follows.
+QCoro::Task<> startUp() { co_await Startup::instance().run(Session::startSteps()); }
 
 }  // namespace
 
@@ -46,6 +50,6 @@ extern "C" Q_DECL_EXPORT int zarnikAppStart(ZarnikHost* host) {
   }
   root->setParent(host->content);
   // Runs on the event loop from here; the root window follows its phase.
-  Startup::instance().run(Session::startSteps());
+  runDetached(startUp(), "the start-up");
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "core/auth/auth.h"
 #include "core/data/db.h"
 #include "core/shell/ui.h"
+#include "korvan/testing/run_task.h"
 #include "korvan/value.h"
 #include "shop_data.h"
 #include "support/gui_driver.h"
@@ -32,7 +33,7 @@ gui::AppWindow* app = nullptr;
 
 template <typename T>
 T await(QCoro::Task<T> task) {
-  return QCoro::waitFor(std::move(task));
+  return korvan::testing::run(std::move(task));
 }
 
 // Runs the event loop until done() holds, waking on each event rather than

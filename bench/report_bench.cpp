@@ -9,6 +9,7 @@
 #include "core/data/db.h"
 #include "core/report/report.h"
 #include "korvan/testing/memory_file_system.h"
+#include "korvan/testing/run_task.h"
 #include "support/report_year.h"
 
 namespace {
@@ -42,28 +43,25 @@ BENCHMARK(BM_ReportFigures)->Unit(benchmark::kMillisecond);
 void storeYear(korvan::MemoryFileSystem& disk) {
   korvan::OpenOptions options;
   options.fileSystem = &disk;
-  QCoro::waitFor(Db::init(QCoro::waitFor(korvan::Database::open("/shop/tillora.db", options))));
+  korvan::testing::run(Db::init(korvan::testing::run(korvan::Database::open("/shop/tillora.db", options))));
   const Report& report = year();
   const std::pair<korvan::StoreRef, const korvan::List*> stores[] = {{Db::sales, &report.sales()},
                                                                       {Db::purchases, &report.purchases()},
                                                                       {Db::expenses, &report.expenses()},
                                                                       {Db::general, &report.general()}};
   for (const auto& [store, records] : stores) {
-    QCoro::waitFor(Db::db->transaction([store, records](korvan::Transaction& txn) -> QCoro::Task<int> {
+    korvan::testing::run(Db::db->transaction([store, records](korvan::Transaction& txn) -> QCoro::Task<int> {
       for (const korvan::Value& record : *records) co_await Db::put(txn, store, record["id"].asInt(), record);
       co_return 0;
     }));
   }
 }
 
-// QCoro's waitFor needs a result it can default-construct, which a Report is not.
-QCoro::Task<std::int64_t> loadedBills(QDate from, QDate to) { co_return (co_await Report::load(from, to)).bills(); }
-
 void BM_ReportLoad(benchmark::State& state) {
   korvan::MemoryFileSystem disk;
   storeYear(disk);
   std::int64_t bills = 0;
-  for (auto _ : state) bills = QCoro::waitFor(loadedBills(year().from(), year().to()));
+  for (auto _ : state) bills = korvan::testing::run(Report::load(year().from(), year().to())).bills();
   state.counters["bills"] = static_cast<double>(bills);
   Db::db.reset();
 }

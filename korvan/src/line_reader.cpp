@@ -34,7 +34,7 @@ bool LineReader::fill() {
   return count > 0;
 }
 
-bool LineReader::nextPiece(std::string_view& line) {
+bool LineReader::nextChunk(std::string_view& line) {
   carry_.clear();
   bool carrying = false;
   for (;;) {
@@ -72,7 +72,7 @@ bool LineReader::nextPiece(std::string_view& line) {
 std::optional<std::string_view> LineReader::next() {
   for (;;) {
     std::string_view line;
-    const bool ended = nextPiece(line);
+    const bool ended = nextChunk(line);
     if (!ended && line.empty()) return std::nullopt;
     if (mode_ == Mode::Strict) {
       if (!isValidUtf8(line)) throw formatError("Invalid UTF-8 in the database file");

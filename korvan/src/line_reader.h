@@ -32,9 +32,9 @@ class LineReader {
 
  private:
   bool fill();
-  // The next piece of text up to a line end: true with the line in line_
+  // The next stretch of text up to a line end: true with the line in line_
   // when one ended, false at the end of the file (line_ holds the rest).
-  bool nextPiece(std::string_view& line);
+  bool nextChunk(std::string_view& line);
 
   std::unique_ptr<ReadStream> stream_;
   Mode mode_;

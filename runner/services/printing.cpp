@@ -87,9 +87,9 @@ PrintingService::PrintingService(bridge::Registrar& registrar, DesktopOpener ope
         const QCborMap args = call.arguments.toMap();
         if (call.method == QStringLiteral("capabilities")) {
           QCborMap caps;
-          caps.insert(QStringLiteral("canPrint"), true);
-          caps.insert(QStringLiteral("canShare"), bool(opener_));
-          caps.insert(QStringLiteral("canRaster"), true);
+          caps.insert(QStringLiteral("print"), true);
+          caps.insert(QStringLiteral("share"), bool(opener_));
+          caps.insert(QStringLiteral("raster"), true);
           responder.succeed(caps);
         } else if (call.method == QStringLiteral("raster")) {
           responder.succeed();
@@ -112,7 +112,7 @@ void PrintingService::tellApp(const QString& method, const QCborMap& args) {
 
 void PrintingService::raster(const QCborMap& args) {
   const qint64 job = args.value(QStringLiteral("job")).toInteger();
-  const QByteArray pdf = args.value(QStringLiteral("doc")).toByteArray();
+  const QByteArray pdf = args.value(QStringLiteral("pdf")).toByteArray();
   const double scale = args.value(QStringLiteral("scale")).toDouble(1.0);
   std::vector<int> pages;
   for (const QCborValue& page : args.value(QStringLiteral("pages")).toArray()) pages.push_back(int(page.toInteger()));
@@ -138,7 +138,7 @@ void PrintingService::raster(const QCborMap& args) {
           QCborMap done;
           done.insert(QStringLiteral("job"), job);
           done.insert(QStringLiteral("error"), result.error ? QCborValue(*result.error) : QCborValue(nullptr));
-          self->tellApp(QStringLiteral("rasterDone"), done);
+          self->tellApp(QStringLiteral("rasterEnd"), done);
         },
         Qt::QueuedConnection);
   });
@@ -151,7 +151,7 @@ void PrintingService::print(const QCborMap& args) {
     done.insert(QStringLiteral("job"), job);
     done.insert(QStringLiteral("printed"), printed);
     done.insert(QStringLiteral("error"), error.isEmpty() ? QCborValue(nullptr) : QCborValue(error));
-    tellApp(QStringLiteral("completed"), done);
+    tellApp(QStringLiteral("printEnd"), done);
   };
   QWidget* window = visibleWidgetShowing(registrar_.view());
   if (!window) {
@@ -216,7 +216,7 @@ void PrintingService::share(const QCborMap& args, bridge::Responder responder) {
   }
   const QString path = shareFolder_->isValid() ? shareFolder_->filePath(name) : QString();
   QSaveFile file(path);
-  const QByteArray pdf = args.value(QStringLiteral("doc")).toByteArray();
+  const QByteArray pdf = args.value(QStringLiteral("pdf")).toByteArray();
   if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
     const QString message = QStringLiteral("Unable to save the pdf file to ") + path;
     qWarning("%s", qPrintable(message));

@@ -28,6 +28,12 @@ QStringList decodeBarcodes(const QImage& image) {
   return texts;
 }
 
+QCborMap detectionEvent(const QStringList& texts) {
+  QCborArray codes;
+  for (const QString& text : texts) codes.append(QCborMap{{QStringLiteral("text"), text}});
+  return QCborMap{{QStringLiteral("codes"), codes}};
+}
+
 void ScannerService::registerWith(bridge::Registrar& registrar) {
   registrar.keep(std::unique_ptr<QObject>(new ScannerService(registrar)));
 }
@@ -97,7 +103,7 @@ void ScannerService::start(bridge::Responder responder) {
   camera_->start();
   const QSize size = chosen.isNull() ? QSize(1280, 720) : chosen.resolution();
   QCborMap reply;
-  reply.insert(QStringLiteral("textureId"), qint64(texture_));
+  reply.insert(QStringLiteral("texture"), qint64(texture_));
   reply.insert(QStringLiteral("width"), size.width());
   reply.insert(QStringLiteral("height"), size.height());
   responder.succeed(reply);
@@ -135,13 +141,5 @@ void ScannerService::onDetected(const QStringList& texts) {
   analysing_ = false;
   if (texts.isEmpty() || texts == lastDetected_ || !events_) return;
   lastDetected_ = texts;
-  QCborArray barcodes;
-  for (const QString& text : texts) {
-    QCborMap barcode;
-    barcode.insert(QStringLiteral("rawValue"), text);
-    barcodes.append(barcode);
-  }
-  QCborMap event;
-  event.insert(QStringLiteral("barcodes"), barcodes);
-  events_->send(event);
+  events_->send(detectionEvent(texts));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCborMap>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -16,6 +17,8 @@ class QVideoSink;
 
 // The texts of the barcodes zxing-cpp finds in one picture (any format).
 QStringList decodeBarcodes(const QImage& image);
+// The event sent for one frame's codes: {"codes": [{"text": ...}, ...]}.
+QCborMap detectionEvent(const QStringList& texts);
 
 // The camera barcode scanner: "start", "torch", "stop" on
 // bridge::channels::kScanner, detections on kScannerEvents. Frames are shown

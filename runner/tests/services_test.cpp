@@ -105,11 +105,11 @@ TEST_F(Services, FileDialogsAnswerThePathOrNullOnCancel) {
 
 TEST_F(Services, BiometricPromptReportsNoSupport) {
   registerBiometricService(registry.registrarFor(kBiometricKey));
-  EXPECT_EQ(ask(messenger, kBiometric, QStringLiteral("isDeviceSupported")).result(), QCborValue(false));
-  EXPECT_EQ(ask(messenger, kBiometric, QStringLiteral("getAvailableBiometrics")).result(), QCborValue(QCborArray{}));
-  const auto prompt = ask(messenger, kBiometric, QStringLiteral("authenticate"));
+  EXPECT_EQ(ask(messenger, kBiometric, QStringLiteral("supported")).result(), QCborValue(false));
+  EXPECT_EQ(ask(messenger, kBiometric, QStringLiteral("kinds")).result(), QCborValue(QCborArray{}));
+  const auto prompt = ask(messenger, kBiometric, QStringLiteral("prompt"));
   ASSERT_FALSE(prompt.ok());
-  EXPECT_EQ(prompt.error().code, QStringLiteral("NotAvailable"));
+  EXPECT_EQ(prompt.error().code, QStringLiteral("not_available"));
 }
 
 TEST_F(Services, ScannerWithoutCameraSaysSo) {
@@ -162,7 +162,7 @@ TEST_F(Services, RasterSendsEachPageThenTheEnd) {
   PrintingClient client(messenger);
   QCborMap args;
   args.insert(QStringLiteral("job"), 3);
-  args.insert(QStringLiteral("doc"), twoPagePdf());
+  args.insert(QStringLiteral("pdf"), twoPagePdf());
   args.insert(QStringLiteral("scale"), 0.5);
   ASSERT_TRUE(ask(messenger, kPrinting, QStringLiteral("raster"), args).ok());
   waitUntil([&] { return client.finished(); });
@@ -176,7 +176,7 @@ TEST_F(Services, RasterSendsEachPageThenTheEnd) {
     EXPECT_NEAR(height, 842 / 2, 2);
     EXPECT_EQ(message.value(QStringLiteral("image")).toByteArray().size(), qsizetype(width) * height * 4);
   }
-  EXPECT_EQ(client.calls[2].method, QStringLiteral("rasterDone"));
+  EXPECT_EQ(client.calls[2].method, QStringLiteral("rasterEnd"));
   EXPECT_TRUE(client.calls[2].arguments.toMap().value(QStringLiteral("error")).isNull());
 }
 
@@ -185,7 +185,7 @@ TEST_F(Services, RasterOfAMalformedPdfEndsWithItsError) {
   PrintingClient client(messenger);
   QCborMap args;
   args.insert(QStringLiteral("job"), 4);
-  args.insert(QStringLiteral("doc"), QByteArray("%PDF-1.4 this is not a document"));
+  args.insert(QStringLiteral("pdf"), QByteArray("%PDF-1.4 this is not a document"));
   args.insert(QStringLiteral("scale"), 1.0);
   ask(messenger, kPrinting, QStringLiteral("raster"), args);
   waitUntil([&] { return client.finished(); });
@@ -203,7 +203,7 @@ TEST_F(Services, PrintWithoutTheMainWindowReportsIt) {
   waitUntil([&] { return client.finished(); });
   ASSERT_EQ(client.calls.size(), 1u);
   const QCborMap done = client.calls[0].arguments.toMap();
-  EXPECT_EQ(client.calls[0].method, QStringLiteral("completed"));
+  EXPECT_EQ(client.calls[0].method, QStringLiteral("printEnd"));
   EXPECT_FALSE(done.value(QStringLiteral("printed")).toBool());
   EXPECT_EQ(done.value(QStringLiteral("error")).toString(), QStringLiteral("Unable to find the main window"));
 }
@@ -242,7 +242,7 @@ TEST_F(Services, PrintAsksAppForTheChosenPaperThenPrintsItsDocument) {
   args.insert(QStringLiteral("width"), 595.0);
   args.insert(QStringLiteral("height"), 842.0);
   ASSERT_TRUE(ask(messenger, kPrinting, QStringLiteral("print"), args).ok());
-  waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("completed"); });
+  waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("printEnd"); });
   ASSERT_EQ(calls.size(), 2u);
   const QCborMap layout = calls[0].arguments.toMap();
   EXPECT_EQ(calls[0].method, QStringLiteral("layout"));
@@ -259,7 +259,7 @@ TEST_F(Services, PrintAsksAppForTheChosenPaperThenPrintsItsDocument) {
   calls.clear();
   layoutReply = QByteArray("not a pdf");
   ask(messenger, kPrinting, QStringLiteral("print"), args);
-  waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("completed"); });
+  waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("printEnd"); });
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_FALSE(calls[1].arguments.toMap().value(QStringLiteral("printed")).toBool());
   EXPECT_EQ(calls[1].arguments.toMap().value(QStringLiteral("error")).toString(),
@@ -281,11 +281,12 @@ TEST_F(Services, ShareWritesABaseNameIntoAPrivateFolderThenHandsItOver) {
     return true;
   });
   const auto caps = ask(messenger, kPrinting, QStringLiteral("capabilities")).result().toMap();
-  EXPECT_TRUE(caps.value(QStringLiteral("canShare")).toBool());
-  EXPECT_TRUE(caps.value(QStringLiteral("canRaster")).toBool());
+  EXPECT_TRUE(caps.value(QStringLiteral("print")).toBool());
+  EXPECT_TRUE(caps.value(QStringLiteral("share")).toBool());
+  EXPECT_TRUE(caps.value(QStringLiteral("raster")).toBool());
 
   QCborMap args;
-  args.insert(QStringLiteral("doc"), QByteArray("%PDF-1.4 bytes"));
+  args.insert(QStringLiteral("pdf"), QByteArray("%PDF-1.4 bytes"));
   args.insert(QStringLiteral("name"), QStringLiteral("../../elsewhere/Bill_INV-7.pdf"));
   const auto shared = ask(messenger, kPrinting, QStringLiteral("share"), args);
   ASSERT_TRUE(shared.ok()) << qPrintable(shared.error().message);
@@ -303,11 +304,18 @@ TEST_F(Services, ShareWritesABaseNameIntoAPrivateFolderThenHandsItOver) {
 
 TEST_F(Services, ShareWithoutADesktopOpenerIsUnavailable) {
   PrintingService::registerWith(registry.registrarFor(kPrintingKey), {});
-  EXPECT_FALSE(ask(messenger, kPrinting, QStringLiteral("capabilities")).result().toMap().value(QStringLiteral("canShare")).toBool());
+  EXPECT_FALSE(ask(messenger, kPrinting, QStringLiteral("capabilities")).result().toMap().value(QStringLiteral("share")).toBool());
   QCborMap args;
-  args.insert(QStringLiteral("doc"), QByteArray("x"));
+  args.insert(QStringLiteral("pdf"), QByteArray("x"));
   args.insert(QStringLiteral("name"), QStringLiteral("labels.pdf"));
   EXPECT_EQ(ask(messenger, kPrinting, QStringLiteral("share"), args).error().code, QStringLiteral("share_unavailable"));
+}
+
+TEST(Barcodes, AnEventCarriesTheTextOfEveryCodeInTheFrame) {
+  const QCborMap event = detectionEvent({QStringLiteral("8901234567890"), QStringLiteral("ZC-42")});
+  EXPECT_EQ(event, QCborMap({{QStringLiteral("codes"),
+                              QCborArray{QCborMap{{QStringLiteral("text"), QStringLiteral("8901234567890")}},
+                                         QCborMap{{QStringLiteral("text"), QStringLiteral("ZC-42")}}}}}));
 }
 
 TEST(Barcodes, DecodesWhatZxingFinds) {

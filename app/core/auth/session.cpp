@@ -10,11 +10,22 @@ std::optional<QString> toQString(const std::optional<std::string>& message) {
   return QString::fromStdString(*message);
 }
 
+// The open keeps a damaged file whole beside it before it drops bad lines;
+// the shop must hear of it and where that copy is.
+QCoro::Task<> openShopData() {
+  co_await Db::init();
+  if (const auto& setAside = Db::db->setAsideLines()) {
+    Startup::instance().setNotice(QStringLiteral("%1 damaged line(s) of the shop's data were set aside. A copy of the whole file is kept at %2")
+                                      .arg(setAside->count)
+                                      .arg(QString::fromStdString(setAside->copyPath)));
+  }
+}
+
 }  // namespace
 
 std::vector<Startup::Step> Session::startSteps() {
   return {
-      {QStringLiteral("Opening the shop's data"), [] { return Db::init(); }},
+      {QStringLiteral("Opening the shop's data"), [] { return openShopData(); }},
       {QStringLiteral("Emptying old entries from the recycle bin"), [] { return Db::purgeBin(); }},
   };
 }

@@ -5,6 +5,8 @@ zarnik_app_sources(auth_hash.cpp auth_perms.cpp auth_lockout.cpp auth.cpp sessio
 # password with it. Left empty, no first password passes.
 set(ZARNIK_DEFAULT_OWNER_SALT "" CACHE STRING "Salt of the owner's first password")
 set(ZARNIK_DEFAULT_OWNER_HASH "" CACHE STRING "Auth::hash of the owner's first password with its salt")
+# Set by scripts/first_password when the test runs made the first password.
+set(ZARNIK_OWNER_FROM_TESTS OFF CACHE BOOL "The first password is the test runs' own")
 if(NOT ZARNIK_DEFAULT_OWNER_HASH STREQUAL "" AND NOT ZARNIK_DEFAULT_OWNER_HASH MATCHES "^[0-9a-f]+$")
   message(FATAL_ERROR "ZARNIK_DEFAULT_OWNER_HASH must be 64 lower-case hexadecimal characters")
 endif()

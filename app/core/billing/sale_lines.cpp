@@ -4,6 +4,7 @@
 
 #include "core/data/db.h"
 #include "core/data/numbers.h"
+#include "core/formats/plain_number.h"
 #include "core/shell/ui.h"
 #include "core/tax/gst.h"
 
@@ -20,7 +21,7 @@ QString textOf(std::string_view text) { return QString::fromUtf8(text.data(), st
 // A number of the record as stored, or the fallback when absent or no number.
 Value numberOr(const Value& value, Value fallback) { return value.isNumber() ? value.writable() : fallback; }
 
-QString plain(const Value& number) { return QString::fromStdString(plainNumberText(number)); }
+QString plain(const Value& number) { return plainNumber(number); }
 
 QString textOrEmpty(const Value& value) { return value.isText() ? textOf(value.asText()) : QString(); }
 

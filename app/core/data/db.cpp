@@ -1,5 +1,7 @@
 // The database, its stores, reads, ids, counters and the sync journal, and the
 // loading and saving of the settings.
+#include <limits>
+
 #include "core/data/db.h"
 
 #include <QFile>
@@ -112,7 +114,11 @@ QCoro::Task<Value> Db::get(StoreRef store, std::int64_t id) {
 }
 
 QCoro::Task<std::int64_t> Db::nextCounter(Transaction& txn, std::string name) {
-  const std::int64_t next = co_await readCounter(txn, name) + 1;
+  const std::int64_t current = co_await readCounter(txn, name);
+  if (current == std::numeric_limits<std::int64_t>::max()) {
+    throw DbError("The counter \"" + name + "\" has reached its limit");
+  }
+  const std::int64_t next = current + 1;
   co_await writeCounter(txn, name, next);
   co_return next;
 }

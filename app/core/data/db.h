@@ -298,4 +298,6 @@ class Db {
   // Checks a whole BackupDocument before anything is changed: the problem in
   // plain words, or none when it may be imported. See db_backup.cpp.
   static std::optional<std::string> checkBackup(const korvan::Value& document);
+  // Whether the document says it is a backup of this app ("app" is backupApp).
+  static bool isBackupOfThisApp(const korvan::Value& document);
 };

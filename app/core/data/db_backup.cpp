@@ -1,5 +1,7 @@
 // The check of a BackupDocument, made in full before an import changes anything.
 #include <cmath>
+#include <limits>
+#include <unordered_set>
 
 #include "core/data/db.h"
 
@@ -26,15 +28,23 @@ bool allFinite(const Value& value) {
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// The next key or counter after this one must still fit.
+constexpr std::int64_t kLargestUsable = std::numeric_limits<std::int64_t>::max() - 1;
+
 std::optional<std::string> storeProblem(std::string_view name, const Value& records) {
   if (records.isNull()) return std::nullopt;
   if (!records.isList()) return quoted(name) + " is not a list of records";
   std::size_t position = 0;
+  std::unordered_set<std::int64_t> ids;
   for (const Value& record : records.asList()) {
     ++position;
     const std::string which = "record " + std::to_string(position) + " of " + quoted(name);
     if (!record.isMap()) return which + " is not a record";
     if (!record["id"].isInt()) return which + " has no whole-number id";
+    const std::int64_t id = record["id"].asInt();
+    if (id > kLargestUsable) return which + " has an id too large to go on from";
+    // Two records under one id: one of them would be lost without a word.
+    if (!ids.insert(id).second) return which + " repeats the id " + std::to_string(id);
     if (!allFinite(record)) return which + " holds a number that is not finite";
   }
   return std::nullopt;
@@ -48,6 +58,7 @@ std::optional<std::string> countersProblem(const Value& counters) {
     // "loginFails", "bio") must never be written through this door.
     if (!entry.name().starts_with(counterPrefix)) return quoted(entry.name()) + " in \"counters\" is not a counter";
     if (!entry.value.isInt()) return "the counter " + quoted(entry.name()) + " is not a whole number";
+    if (entry.value.asInt() > kLargestUsable) return "the counter " + quoted(entry.name()) + " is too large to go on from";
   }
   return std::nullopt;
 }
@@ -61,10 +72,12 @@ std::optional<std::string> settingsProblem(const Value& settings) {
 
 }  // namespace
 
+bool Db::isBackupOfThisApp(const Value& document) {
+  return document.isMap() && document["app"].isText() && document["app"].asText() == backupApp;
+}
+
 std::optional<std::string> Db::checkBackup(const Value& document) {
-  if (!document.isMap() || !document["app"].isText() || document["app"].asText() != backupApp) {
-    return "This is not a backup file of this app";
-  }
+  if (!isBackupOfThisApp(document)) return "This is not a backup file of this app";
   const Value* version = document.asMap().find("version");
   if (version != nullptr && !(version->isNumber() && version->toDouble() == backupVersion)) {
     return "This backup was made by another version of the app and cannot be restored";

@@ -9,8 +9,11 @@ using korvan::Transaction;
 using korvan::Value;
 
 QCoro::Task<> Db::importAll(Value document) {
+  // A connected device refuses any backup of this app, sound or damaged.
+  if (isBackupOfThisApp(document) && device() != 0) {
+    throw DbError("Turn off Sync on this device before restoring a backup");
+  }
   if (const std::optional<std::string> problem = checkBackup(document)) throw DbError(*problem);
-  if (device() != 0) throw DbError("Turn off Sync on this device before restoring a backup");
   co_await db->transaction([&document](Transaction& txn) -> QCoro::Task<> {
     const auto stores = allStores();
     for (const auto& [name, store] : stores) {

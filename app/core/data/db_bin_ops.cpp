@@ -34,7 +34,10 @@ QCoro::Task<std::optional<std::string>> productNameOf(Transaction& txn, const Va
 QCoro::Task<> restoreItem(Transaction& txn, const Value& item, std::map<std::string, std::int64_t>& remap) {
   const std::string s = item["s"].textOr("");
   const std::optional<StoreRef> store = dataStore(s);
-  if (!store || !item["id"].isInt()) co_return;
+  if (!store) co_return;
+  // Without its id the record cannot come back as itself; dropping it would
+  // lose it with the entry.
+  if (!item["id"].isInt()) throw DbError("This entry is damaged (an item has no whole-number id) and was kept in the bin");
   const std::int64_t oldId = item["id"].asInt();
   Value d = Db::cloneMap(item["d"]);
   if (s == "variants") {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "korvan/value.h"
 
@@ -16,8 +15,3 @@ std::optional<double> finiteNumber(const korvan::Value& value);
 // a + b of two numbers: integers stay integers while the sum fits, otherwise
 // the sum is a real (2 + 1 = 3, 2.5 + 1 = 3.5, 2.0 + 1 = 3.0).
 korvan::Value addNumbers(const korvan::Value& a, const korvan::Value& b);
-
-// A number as screens show stock, quantities and rates: as stored, an integer
-// without decimals and a real with at least one ("2", "2.0", "2.5"); the
-// empty text for anything that is no finite number.
-std::string plainNumberText(const korvan::Value& number);

@@ -14,9 +14,9 @@ QString channel() { return QString::fromLatin1(bridge::channels::kScanner); }
 
 QCborMap startArguments() {
   QCborMap arguments;
-  arguments.insert(QStringLiteral("facing"), QStringLiteral("back"));
+  arguments.insert(QStringLiteral("camera"), QStringLiteral("back"));
   arguments.insert(QStringLiteral("formats"), QStringLiteral("all"));
-  arguments.insert(QStringLiteral("detection"), QStringLiteral("noDuplicates"));
+  arguments.insert(QStringLiteral("repeats"), false);
   return arguments;
 }
 
@@ -28,7 +28,7 @@ QCoro::Task<StartResult> start() {
   const bridge::Reply reply = co_await messenger->request(channel(), QStringLiteral("start"), startArguments());
   if (!reply.ok()) co_return StartResult{std::nullopt, reply.error().code};
   const QCborMap answer = reply.result().toMap();
-  const std::int64_t texture = answer.value(QStringLiteral("textureId")).toInteger();
+  const std::int64_t texture = answer.value(QStringLiteral("texture")).toInteger();
   const QSize size(int(answer.value(QStringLiteral("width")).toInteger()),
                    int(answer.value(QStringLiteral("height")).toInteger()));
   co_return StartResult{Started{texture, size}, {}};
@@ -57,12 +57,12 @@ std::unique_ptr<bridge::Subscription> listen(std::function<void(const QCborValue
                            });
 }
 
-std::optional<QString> firstRawValue(const QCborValue& event) {
-  const QCborArray barcodes = event.toMap().value(QStringLiteral("barcodes")).toArray();
-  if (barcodes.isEmpty()) return std::nullopt;
-  const QCborValue raw = barcodes.first().toMap().value(QStringLiteral("rawValue"));
-  if (!raw.isString()) return std::nullopt;
-  return raw.toString();
+std::optional<QString> firstCode(const QCborValue& event) {
+  const QCborArray codes = event.toMap().value(QStringLiteral("codes")).toArray();
+  if (codes.isEmpty()) return std::nullopt;
+  const QCborValue text = codes.first().toMap().value(QStringLiteral("text"));
+  if (!text.isString()) return std::nullopt;
+  return text.toString();
 }
 
 }  // namespace scanner

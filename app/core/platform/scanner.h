@@ -39,8 +39,8 @@ void stop();
 // when there is no host.
 std::unique_ptr<bridge::Subscription> listen(std::function<void(const QCborValue& event)> onEvent);
 
-// The raw value of a detection event's first barcode, or none when the event
-// lists no barcode or the first has no raw value text.
-std::optional<QString> firstRawValue(const QCborValue& event);
+// The text of a detection event's first code, or none when the event lists
+// no code or the first has no text.
+std::optional<QString> firstCode(const QCborValue& event);
 
 }  // namespace scanner

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QByteArray>
 
@@ -28,7 +29,22 @@ std::string fmtDate(std::string_view isoText);
 // "labelFormat" "a4" gives A4 sheets of 3 x 8 labels; any other value one
 // page of "labelWidth" x "labelHeight" mm per label (defaults 50 x 25). No
 // labels at all gives one page saying "No labels". Titled "Barcode Labels".
-QByteArray buildLabelsPdf(const korvan::List& requests, const korvan::Value& settings);
+// `problems`, when given, receives labelProblems of the same requests.
+QByteArray buildLabelsPdf(const korvan::List& requests, const korvan::Value& settings,
+                          std::vector<struct LabelProblem>* problems = nullptr);
+
+// A requested label whose barcode will not scan: Code 128 cannot hold it
+// (characters outside ASCII, empty, over 80 characters), or its bars at the
+// label size of the settings come out thinner than kMinModuleMm.
+struct LabelProblem {
+  korvan::Value variantId;  // the variant's "id", null when it has none
+  std::string barcode;
+  std::string name;         // the product's name with the size / colour, as the label shows it
+  bool encodable = false;   // false: no bars at all; true: bars too thin
+};
+inline constexpr double kMinModuleMm = 0.19;
+// Each variant once, in request order.
+std::vector<LabelProblem> labelProblems(const korvan::List& requests, const korvan::Value& settings);
 
 // The tax invoice of a saved sale record. The setting "billFormat" "a4" gives
 // an A4 layout (further pages when the lines do not fit on one, the totals

@@ -98,6 +98,11 @@ BlockPtr partiesA4(const Value& sale) {
   return row({{column(billTo), RowCell::Sizing::Flexible}, {column(invoice), RowCell::Sizing::Natural}}, 12);
 }
 
+// Helvetica's digits are 0.556 em wide: 8 of them at 9 pt take 40 pt, and the
+// cell's padding 3 pt on each side.
+constexpr double kHsnWidth = 47;
+constexpr double kQtyWidth = 42;
+
 TableStyle ruledTable() {
   TableStyle style;
   style.body = {9};
@@ -119,8 +124,10 @@ Table itemsTable(const Value& sale) {
                     fixed2(amount(line, "taxable")), plainNumber(line["gstRate"]), fixed2(amount(line, "total"))});
   }
   const auto right = [](double width) { return TableColumn::fixed(width, Align::Right).withHeadingAlign(Align::Left); };
-  std::vector<TableColumn> columns{TableColumn::fixed(22), TableColumn::flexible(), TableColumn::fixed(42),
-                                   right(30), right(55), right(34), right(55), right(32), right(62)};
+  // HSN and Qty fit an 8-digit code and 7 characters at 9 pt on one line; the
+  // item column gives up the room.
+  std::vector<TableColumn> columns{TableColumn::fixed(22), TableColumn::flexible(), TableColumn::fixed(kHsnWidth),
+                                   right(kQtyWidth), right(55), right(34), right(55), right(32), right(62)};
   TableStyle style = ruledTable();
   style.headingFill = kHeadingBand;
   return Table(std::move(columns), {"#", "Item", "HSN", "Qty", "Rate", "Disc%", "Taxable", "GST%", "Amount"},

@@ -85,8 +85,17 @@ void label(Page& page, double x, double top, double w, double h, const LabelText
   layout::text("MRP " + rs(text.price), price, Align::Center, 1)->draw(page, innerX, priceTop, innerW);
 }
 
+bool onSheets(const korvan::Value& settings) { return settings["labelFormat"].textOr("roll") == "a4"; }
+
+double sheetLabelWidth() { return (kA4Width - 2 * kSheetMargin) / kAcross; }
+
+// The width of one label, in points, for the settings' format.
+double labelWidth(const korvan::Value& settings) {
+  return onSheets(settings) ? sheetLabelWidth() : settings["labelWidth"].numberOr(50) * kMm;
+}
+
 void sheets(Document& doc, const std::vector<LabelText>& labels, const std::string& shopName) {
-  const double w = (kA4Width - 2 * kSheetMargin) / kAcross;
+  const double w = sheetLabelWidth();
   const double h = (kA4Height - 2 * kSheetMargin) / kDown;
   Page* page = nullptr;
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -101,22 +110,44 @@ void sheets(Document& doc, const std::vector<LabelText>& labels, const std::stri
 
 void roll(Document& doc, const std::vector<LabelText>& labels, const std::string& shopName,
           const korvan::Value& settings) {
-  const double w = settings["labelWidth"].numberOr(50) * kMm;
+  const double w = labelWidth(settings);
   const double h = settings["labelHeight"].numberOr(25) * kMm;
   for (const LabelText& text : labels) label(doc.addPage(w, h), 0, 0, w, h, text, shopName);
 }
 
 }  // namespace
 
-QByteArray buildLabelsPdf(const korvan::List& requests, const korvan::Value& settings) {
+std::vector<LabelProblem> labelProblems(const korvan::List& requests, const korvan::Value& settings) {
+  const double barsWidth = labelWidth(settings) - 2 * kLabelPadding;
+  std::vector<LabelProblem> problems;
+  std::vector<korvan::Value> seen;
+  for (const korvan::Value& request : requests) {
+    const korvan::Value variant = request["variant"];
+    const std::string barcode = textOf(variant["barcode"]);
+    const std::optional<std::vector<bool>> modules = code128Modules(barcode);
+    const bool thin = modules && barsWidth / static_cast<double>(modules->size()) < kMinModuleMm * kMm;
+    if (modules && !thin) continue;
+    const korvan::Value id = variant["id"];
+    if (!id.isNull() && std::any_of(seen.begin(), seen.end(), [&id](const korvan::Value& v) { return v.sameAs(id); })) {
+      continue;
+    }
+    seen.push_back(id);
+    problems.push_back({id, barcode, nameLine(request["product"], variant), modules.has_value()});
+  }
+  return problems;
+}
+
+QByteArray buildLabelsPdf(const korvan::List& requests, const korvan::Value& settings,
+                          std::vector<LabelProblem>* problems) {
   const std::vector<LabelText> labels = expand(requests);
+  if (problems) *problems = labelProblems(requests, settings);
   Document doc;
   doc.setTitle("Barcode Labels");
   const std::string shopName = settings["shopName"].textOr("");
   if (labels.empty()) {
     constexpr double kMargin = 20 * kMm;
     doc.addPage(kA4Width, kA4Height).text(kMargin, kMargin, "No labels", TextStyle{12});
-  } else if (settings["labelFormat"].textOr("roll") == "a4") {
+  } else if (onSheets(settings)) {
     sheets(doc, labels, shopName);
   } else {
     roll(doc, labels, shopName, settings);

@@ -25,6 +25,8 @@ class Startup : public QObject {
   Q_PROPERTY(QString failedStep READ failedStep NOTIFY phaseChanged)
   Q_PROPERTY(QString reason READ reason NOTIFY phaseChanged)
   Q_PROPERTY(QString dataFile READ dataFile NOTIFY phaseChanged)
+  // A line for the first screen about what the start-up set aside, or "".
+  Q_PROPERTY(QString notice READ notice NOTIFY phaseChanged)
 
  public:
   enum class Phase { Starting, Ready, Failed };
@@ -52,6 +54,9 @@ class Startup : public QObject {
   QString failedStep() const { return failedStep_; }
   QString reason() const { return reason_; }
   QString dataFile() const { return shopDataFile(); }
+  QString notice() const { return notice_; }
+  // Set by a step; shown once the start-up is ready.
+  void setNotice(const QString& text) { notice_ = text; }
 
  signals:
   void phaseChanged();
@@ -65,4 +70,5 @@ class Startup : public QObject {
   bool started_ = false;
   QString failedStep_;
   QString reason_;
+  QString notice_;
 };

@@ -1,11 +1,21 @@
 #include "core/shell/theme.h"
 
+#include <QtGlobal>
+
 namespace {
 
 // A tone of the seed's hue: the roles the shop does not set (text on
 // surfaces, errors) come from here, as a seeded scheme would give them.
 QColor seedTone(const QColor& seed, double lightness) {
   return QColor::fromHslF(seed.hslHueF(), seed.hslSaturationF() * 0.35, lightness);
+}
+
+// GUI tests turn page transitions off (ZARNIK_PAGE_TRANSITION_MS=0), so that
+// they wait for screens, not for animations.
+int pageTransitionMs(int standard) {
+  bool isNumber = false;
+  const int chosen = qEnvironmentVariableIntValue("ZARNIK_PAGE_TRANSITION_MS", &isNumber);
+  return isNumber && chosen >= 0 ? chosen : standard;
 }
 
 }  // namespace
@@ -29,5 +39,6 @@ ThemeData buildTheme() {
   theme.background = QColor(0xF4F8EC);
   theme.muted = QColor(0x6B6558);
   theme.error = QColor(0xBA1A1A);
+  theme.pageTransitionMs = pageTransitionMs(theme.pageTransitionMs);
   return theme;
 }

@@ -425,6 +425,82 @@ List Eway::sheetRows(const Value& settings, const std::vector<Pair>& bills) {
   return rows;
 }
 
+namespace {
+
+// A GSTIN as the portal reads it: two digits of a state code of the table,
+// then 13 letters or digits.
+bool isGstinForm(const QString& gstin) {
+  if (gstin.size() != 15 || !isAsciiDigits(gstin.left(2))) return false;
+  if (Eway::stateName(gstin.left(2).toInt()).empty()) return false;
+  return std::all_of(gstin.begin() + 2, gstin.end(), isAsciiAlnum);
+}
+
+constexpr const char* kGstinForm = " is not a valid GSTIN (2-digit state code, then 13 letters or digits)";
+constexpr const char* kUnreadable = " has no letters or digits the portal can read";
+
+bool isPortalDate(const QString& text) {
+  static const QRegularExpression form(QStringLiteral(R"(^\d{2}/\d{2}/\d{4}$)"));
+  return form.match(text).hasMatch() && QDate::fromString(text, QStringLiteral("dd/MM/yyyy")).isValid();
+}
+
+}  // namespace
+
+std::vector<std::string> Eway::portalRules(const Value& shop, const Value& sale, const Value& eway) {
+  Problems problems;
+  const QString shopGstin = textForm(shop["gstin"]);
+  if (shopGstin.size() == 15 && !isGstinForm(shopGstin)) problems.add("Shop GSTIN in Settings" + std::string(kGstinForm));
+  const QString toGstin = trimmedText(eway["toGstin"]).toUpper();
+  if (toGstin.size() == 15) {
+    if (!isGstinForm(toGstin)) {
+      problems.add("Customer GSTIN" + std::string(kGstinForm));
+    } else if (const auto toState = toInt(eway["toState"]);
+               toState && !stateName(*toState).empty() && *toState != toGstin.left(2).toInt()) {
+      problems.add("Customer GSTIN belongs to another state than the customer state chosen");
+    }
+  }
+  if (shop["pincode"].isInt() && (shop["pincode"].asInt() < 100000 || shop["pincode"].asInt() > 999999)) {
+    problems.add("Shop PIN code in Settings must be 6 digits");
+  }
+  const QString transporterId = trimmedText(eway["transporterId"]).toUpper();
+  if (transporterId.size() == 15 && !isGstinForm(transporterId)) problems.add("Transporter ID" + std::string(kGstinForm));
+  const QString docDate = trimmedText(eway["transDocDate"]);
+  if (!docDate.isEmpty() && !isPortalDate(docDate)) {
+    problems.add("Transport document date must be a real date written dd/mm/yyyy");
+  }
+
+  // Texts the portal needs that cleaning would leave empty.
+  const auto unreadable = [](const Value& value, std::string_view extra, qsizetype max) {
+    return only(value, extra, max).isEmpty();
+  };
+  if (!trimmedText(eway["toName"]).isEmpty() && unreadable(eway["toName"], kNameChars, 100)) {
+    problems.add("Customer name" + std::string(kUnreadable));
+  }
+  if (!trimmedText(shop["name"]).isEmpty() && unreadable(shop["name"], kNameChars, 100)) {
+    problems.add("Shop name in Settings" + std::string(kUnreadable));
+  }
+  if (!trimmedText(eway["toPlace"]).isEmpty() && unreadable(eway["toPlace"], kAddressChars, 50)) {
+    problems.add("Customer city" + std::string(kUnreadable));
+  }
+  if (!trimmedText(shop["place"]).isEmpty() && unreadable(shop["place"], kAddressChars, 50)) {
+    problems.add("Shop city in Settings" + std::string(kUnreadable));
+  }
+  for (const Value& line : itemsOf(sale)) {
+    if (unreadable(line["name"], kNameChars, 100)) {
+      problems.add("Item name \"" + utf8(textForm(line["name"])) + "\"" + kUnreadable);
+    }
+  }
+  // Like the invoice number: only spaces may be dropped from the document number.
+  const QString transDocNo = trimmedText(eway["transDocNo"]);
+  const QString cleanedDocNo = withoutSpaces(only(eway["transDocNo"], kDocChars, 15));
+  if (!transDocNo.isEmpty() && cleanedDocNo.isEmpty()) {
+    problems.add("Transport document number" + std::string(kUnreadable));
+  } else if (cleanedDocNo != withoutSpaces(transDocNo)) {
+    problems.add("Transport document number \"" + utf8(transDocNo) +
+                 "\" cannot go to the portal as it is (at most 15 letters, digits, / and -)");
+  }
+  return problems.take();
+}
+
 std::vector<std::string> Eway::check(const Value& settings, const Value& sale, const Value& eway) {
   const Value shop = from(settings);
   Problems problems;
@@ -499,5 +575,6 @@ std::vector<std::string> Eway::check(const Value& settings, const Value& sale, c
   const QDate date = QDate::fromString(QString::fromStdString(portalDate(textForm(sale["date"]).toStdString())),
                                        QStringLiteral("dd/MM/yyyy"));
   if (!date.isValid()) problems.add("The bill date cannot be read");
+  for (std::string& message : portalRules(shop, sale, eway)) problems.add(std::move(message));
   return problems.take();
 }

@@ -74,4 +74,9 @@ class Eway {
   // The value's text with all white space removed, read as an optional sign and
   // digits; none when it is not such a number or does not fit 64 bits.
   static std::optional<std::int64_t> toInt(const korvan::Value& value);
+  // The portal's published rules that the form's own checks let through: the
+  // forms of GSTINs, PIN codes and dates, and texts that cleaning would empty
+  // or change. Messages in order, after those of check.
+  static std::vector<std::string> portalRules(const korvan::Value& shop, const korvan::Value& sale,
+                                              const korvan::Value& eway);
 };

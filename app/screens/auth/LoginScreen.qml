@@ -118,6 +118,16 @@ Page {
                 busy: login.busy
                 onClicked: login.login()
             }
+            Text {
+                objectName: "startupNotice"
+                width: parent.width
+                visible: login.first && Startup.notice !== ""
+                topPadding: 12
+                text: Startup.notice
+                color: Theme.error
+                font.pixelSize: 13
+                wrapMode: Text.WrapAnywhere
+            }
             // "Forgot password?" and the "New device?" block join this column
             // together with the screens they open.
         }

@@ -15,8 +15,8 @@ void ScanScreenState::start() {
   if (started_) return;
   started_ = true;
   detections_ = scanner::listen([this](const QCborValue& event) {
-    // Only the first barcode of a report counts.
-    if (const auto code = scanner::firstRawValue(event)) finish(*code);
+    // Only the first code of a report counts.
+    if (const auto code = scanner::firstCode(event)) finish(*code);
   });
   runDetached(startCamera(QPointer<ScanScreenState>(this)), "camera start");
 }

@@ -2,7 +2,7 @@
 
 #include "core/data/db.h"
 #include "core/data/live_reload.h"
-#include "core/data/numbers.h"
+#include "core/formats/plain_number.h"
 #include "core/data/value_variant.h"
 #include "core/shell/ui.h"
 
@@ -24,7 +24,7 @@ QVariantMap rowOf(const Value& variant) {
           {QStringLiteral("name"), textOf(product["name"])},
           {QStringLiteral("subtitle"), QStringLiteral("Size: ") + orDash(variant["size"]) + QStringLiteral("  Color: ") +
                                            orDash(variant["color"]) + QStringLiteral("  Stock: ") +
-                                           QString::fromStdString(plainNumberText(variant["qty"]))},
+                                           plainNumber(variant["qty"])},
           {QStringLiteral("price"), money(variant["salePrice"].numberOr(0))}};
 }
 

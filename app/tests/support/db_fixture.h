@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "core/platform/clock.h"
@@ -14,6 +12,7 @@
 #include "korvan/json.h"
 #include "korvan/testing/memory_file_system.h"
 #include "korvan/store_ref.h"
+#include "korvan/testing/run_task.h"
 
 // A shop database on a disk in memory, with Db's statics set afresh for each
 // test: not connected, no hooks, the defaults, a fixed clock and a user name.
@@ -29,20 +28,10 @@ class DbFixture : public ::testing::Test {
     Clock::set(nullptr);
   }
 
-  // Runs a task to its end on a nested event loop and gives its result or
-  // raises its error. QCoro 0.8's waitFor alone never returns when the task
-  // fails, so the error is caught inside a coroutine and raised out here.
+  // Runs a task to its end on a nested event loop; its result, or its error raised.
   template <typename T>
   static T run(QCoro::Task<T> task) {
-    std::exception_ptr error;
-    std::optional<T> result = QCoro::waitFor(catching(std::move(task), error));
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
-  }
-  static void run(QCoro::Task<> task) {
-    std::exception_ptr error;
-    QCoro::waitFor(catchingVoid(std::move(task), error));
-    if (error) std::rethrow_exception(error);
+    return korvan::testing::run(std::move(task));
   }
 
   void open() {
@@ -89,24 +78,6 @@ class DbFixture : public ::testing::Test {
   }
 
   korvan::MemoryFileSystem disk;
-
- private:
-  template <typename T>
-  static QCoro::Task<std::optional<T>> catching(QCoro::Task<T> task, std::exception_ptr& error) {
-    try {
-      co_return co_await std::move(task);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    co_return std::nullopt;
-  }
-  static QCoro::Task<> catchingVoid(QCoro::Task<> task, std::exception_ptr& error) {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }
 
  public:
   std::string path = "/shop/tillora.db";

@@ -88,6 +88,8 @@ inline QQuickItem* find(QQuickItem* root, const QString& name) {
 class AppWindow {
  public:
   AppWindow() {
+    // Screens change at once: tests wait for screens, not for page animations.
+    if (!qEnvironmentVariableIsSet("ZARNIK_PAGE_TRANSITION_MS")) qputenv("ZARNIK_PAGE_TRANSITION_MS", "0");
     view_.setResizeMode(QQuickView::SizeRootObjectToView);
     view_.resize(1280, 800);
     host_ = {kAppEntryVersion, &messenger_, &textures_, view_.engine(), view_.contentItem()};

@@ -87,13 +87,13 @@ Value sale(Dice& dice, const Value& settings, const QDate& date, int number) {
 
 }  // namespace
 
-Report generatedYear(std::uint32_t seed, int year) {
+Report generatedYear(std::uint32_t seed, int year) { return generatedDays(QDate(year, 1, 1), QDate(year, 12, 31), seed); }
+
+Report generatedDays(QDate first, QDate last, std::uint32_t seed) {
   Dice dice(seed);
   const Value settings = Map{};
   List sales, purchases, expenses, general;
   int next = 1;
-  const QDate first(year, 1, 1);
-  const QDate last(year, 12, 31);
   for (QDate date = first; date <= last; date = date.addDays(1)) {
     const std::uint32_t bills = 4 + dice.below(12);
     for (std::uint32_t i = 0; i < bills; ++i) sales.push_back(sale(dice, settings, date, next++));

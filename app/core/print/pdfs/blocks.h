@@ -11,7 +11,7 @@ namespace pdfs::layout {
 
 enum class Align { Left, Center, Right };
 
-// A piece of a page that knows its height for a given width and draws itself
+// A part of a page that knows its height for a given width and draws itself
 // there. Blocks are immutable once made and may be drawn more than once.
 class Block {
  public:

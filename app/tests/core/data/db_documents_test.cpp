@@ -241,6 +241,32 @@ TEST_F(DbDocs, RestoreFailuresChangeNothing) {
   }
 }
 
+TEST_F(DbDocs, AnEntryWithAnItemWithoutAWholeIdIsKeptAndNothingRestored) {
+  const List items{Db::binItem("suppliers", 3, Map{{"id", 3}, {"name", "Kept"}}),
+                   Map{{"s", "suppliers"}, {"id", "4"}, {"d", Map{{"name", "No id"}}}}};
+  putRaw(Db::trash, 600, Db::binEntry("suppliers", "Supplier Kept", Db::nowStamp(), "", items));
+  const std::string before = exported();
+  try {
+    run(Db::restoreFromBin(600));
+    ADD_FAILURE() << "restored an entry with an item that has no id";
+  } catch (const DbError& error) {
+    EXPECT_STREQ(error.what(), "This entry is damaged (an item has no whole-number id) and was kept in the bin");
+  }
+  EXPECT_EQ(exported(), before);
+}
+
+TEST_F(DbDocs, ACounterAtTheLimitRefusesTheNextNumber) {
+  inTxn([](Transaction& txn) -> QCoro::Task<> {
+    co_await Db::meta.record(Value("counter_invoice")).put(txn, Value(std::numeric_limits<std::int64_t>::max()));
+  });
+  try {
+    inTxn([](Transaction& txn) -> QCoro::Task<> { co_await Db::nextCounter(txn, "invoice"); });
+    ADD_FAILURE() << "stepped past the limit";
+  } catch (const DbError& error) {
+    EXPECT_STREQ(error.what(), "The counter \"invoice\" has reached its limit");
+  }
+}
+
 TEST_F(DbDocs, PurgeKeepsTwentyNineDaysAndDropsOlderAndUnreadableEntries) {
   const QDateTime now(QDate(2026, 3, 5), QTime(10, 0));
   const auto deleteAt = [](const QDateTime& when, const StoreRef& store, std::int64_t id) {
@@ -392,11 +418,15 @@ TEST_F(DbDocs, CraftedBackupsAreRefusedAndChangeNothing) {
     EXPECT_EQ(exported(), before) << c.name;
   }
   connect(2);
-  try {
-    run(Db::importAll(good));
-    ADD_FAILURE() << "imported on a connected device";
-  } catch (const DbError& error) {
-    EXPECT_STREQ(error.what(), "Turn off Sync on this device before restoring a backup");
+  // On a connected device the refusal comes right after the "app" test, for a
+  // damaged backup too.
+  for (const Value& document : {good, with("counters", counters)}) {
+    try {
+      run(Db::importAll(document));
+      ADD_FAILURE() << "imported on a connected device";
+    } catch (const DbError& error) {
+      EXPECT_STREQ(error.what(), "Turn off Sync on this device before restoring a backup");
+    }
   }
   EXPECT_EQ(writes, 0);
   EXPECT_TRUE(stored(Db::meta, Value("sync")).isNull());

@@ -147,6 +147,16 @@ TEST(BackupCheck, RefusesCraftedDocumentsWithAMessage) {
       {"settings of the wrong type", changed(goodBackup(), "settings", Map{{"autoLock", "5"}}),
        damaged + "the setting \"autoLock\" is not a number"},
       {"settings not a map", changed(goodBackup(), "settings", "x"), damaged + "\"settings\" is not a map"},
+      {"two records under one id", changed(goodBackup(), "sales", List{Map{{"id", 7}}, Map{{"id", 8}}, Map{{"id", 7}}}),
+       damaged + "record 3 of \"sales\" repeats the id 7"},
+      {"an id at the 64-bit limit",
+       changed(goodBackup(), "expenses", List{Map{{"id", std::numeric_limits<std::int64_t>::max()}}}),
+       damaged + "record 1 of \"expenses\" has an id too large to go on from"},
+      {"an id one below the limit is the largest taken",
+       changed(goodBackup(), "expenses", List{Map{{"id", std::numeric_limits<std::int64_t>::max() - 1}}}), ""},
+      {"a counter at the 64-bit limit",
+       changed(goodBackup(), "counters", Map{{"counter_invoice", std::numeric_limits<std::int64_t>::max()}}),
+       damaged + "the counter \"counter_invoice\" is too large to go on from"},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> problem = Db::checkBackup(c.document);

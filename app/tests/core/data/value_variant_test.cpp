@@ -38,15 +38,7 @@ TEST(ValueVariant, ValuesThatWentThroughJavaScriptReadWholeNumbersAsIntegers) {
   EXPECT_TRUE(fromQmlVariant(QVariant(-0.0)).sameAs(Value(0)));
 }
 
-TEST(Numbers, PlainTextIsTheStoredFormAndSumsKeepIntegers) {
-  struct Case {
-    Value number;
-    std::string text;
-  };
-  for (const Case& c : std::vector<Case>{{Value(2), "2"}, {Value(2.0), "2.0"}, {Value(2.5), "2.5"}, {Value(-1), "-1"},
-                                         {Value(100.0), "100.0"}, {Value("2"), ""}, {Value(), ""}}) {
-    EXPECT_EQ(plainNumberText(c.number), c.text) << c.number.toString();
-  }
+TEST(Numbers, SumsKeepIntegersWhileTheyFit) {
   EXPECT_TRUE(addNumbers(Value(2), Value(1)).sameAs(Value(3)));
   EXPECT_TRUE(addNumbers(Value(2.0), Value(1)).sameAs(Value(3.0)));
   EXPECT_TRUE(addNumbers(Value(std::numeric_limits<std::int64_t>::max()), Value(1)).isDouble()) << "no overflow";

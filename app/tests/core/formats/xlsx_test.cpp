@@ -104,9 +104,9 @@ Map sheetsNamed(const std::vector<std::string>& names) {
   return sheets;
 }
 
-std::string repeat(std::string_view piece, std::size_t count) {
+std::string repeat(std::string_view part, std::size_t count) {
   std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += piece;
+  for (std::size_t i = 0; i < count; ++i) text += part;
   return text;
 }
 

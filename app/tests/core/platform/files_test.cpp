@@ -9,6 +9,7 @@
 #include "core/shell/ui.h"
 #include "support/ui_hooks.h"
 #include "support/fake_dialogs.h"
+#include "korvan/testing/run_task.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class SaveBytes : public ::testing::Test {
   void TearDown() override { setUiHooks(std::move(previous_)); }
 
   void save(QObject* context, const QString& name, const QByteArray& bytes) {
-    QCoro::waitFor(saveBytes(context, name, bytes, kXlsx));
+    korvan::testing::run(saveBytes(context, name, bytes, kXlsx));
   }
 
   FakeDialogs dialogs;
@@ -77,7 +78,7 @@ TEST_F(SaveBytes, NoToastOnceTheScreenIsGone) {
   dialogs.answer = folder.filePath(QStringLiteral("a.json"));
   auto task = saveBytes(gone.get(), QStringLiteral("a.json"), "[]", QStringLiteral("application/json"));
   gone.reset();  // the screen closes while the dialog is up
-  QCoro::waitFor(task);
+  korvan::testing::run(std::move(task));
   EXPECT_EQ(contents(folder.filePath(QStringLiteral("a.json"))), QByteArray("[]"));
   EXPECT_TRUE(toasts.isEmpty());
 }

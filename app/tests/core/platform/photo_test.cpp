@@ -6,6 +6,7 @@
 
 #include "core/platform/photo.h"
 #include "support/fake_dialogs.h"
+#include "korvan/testing/run_task.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST(DecodedPhoto, TheRunsMapDecodesOnceTheDialogDecodesAnew) {
 
 TEST(PickPhoto, CancelGivesNothingAPickedFileComesBackShrunk) {
   FakeDialogs dialogs;
-  EXPECT_FALSE(QCoro::waitFor(pickPhotoBase64()).has_value());
+  EXPECT_FALSE(korvan::testing::run(pickPhotoBase64()).has_value());
   EXPECT_EQ(dialogs.lastMethod, QStringLiteral("open"));
   EXPECT_EQ(dialogs.lastArguments.value(QStringLiteral("kind")).toString(), QStringLiteral("image"));
   EXPECT_EQ(dialogs.lastArguments.value(QStringLiteral("quality")).toInteger(), 0);
@@ -141,7 +142,7 @@ TEST(PickPhoto, CancelGivesNothingAPickedFileComesBackShrunk) {
   const QString path = folder.filePath(QStringLiteral("shirt.png"));
   ASSERT_TRUE(halves(1200, 600).save(path));
   dialogs.answer = path;
-  const auto photo = QCoro::waitFor(pickPhotoBase64());
+  const auto photo = korvan::testing::run(pickPhotoBase64());
   ASSERT_TRUE(photo.has_value());
   EXPECT_EQ(stored(*photo).size(), QSize(480, 240));
 }
@@ -155,9 +156,9 @@ TEST(PickPhoto, UnreadableFileOrDialogErrorFails) {
   file.write("plain text");
   file.close();
   dialogs.answer = path;
-  EXPECT_FALSE(QCoro::waitFor(pickFailure()).isEmpty());
+  EXPECT_FALSE(korvan::testing::run(pickFailure()).isEmpty());
   dialogs.errorMessage = QStringLiteral("No visible window shows the view");
-  EXPECT_EQ(QCoro::waitFor(pickFailure()), QStringLiteral("No visible window shows the view"));
+  EXPECT_EQ(korvan::testing::run(pickFailure()), QStringLiteral("No visible window shows the view"));
 }
 
 }  // namespace

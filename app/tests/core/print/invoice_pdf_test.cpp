@@ -16,7 +16,8 @@ using korvan::List;
 using korvan::Map;
 using korvan::Value;
 
-struct LineSpec {
+// A bill line as entered at the counter, before the GST arithmetic.
+struct BillLine {
   std::string name, size, color, hsn;
   double qty, price, discountPct;
   double productGst = -1;
@@ -36,16 +37,16 @@ Value shopSettings(std::string_view billFormat) {
 
 // A sale as the new-bill screen saves it: each line worked out by calcLine,
 // the totals by calcBill.
-Value makeSale(const std::vector<LineSpec>& specs, bool interState, std::string_view customer = "Ravi Patel") {
+Value makeSale(const std::vector<BillLine>& billLines, bool interState, std::string_view customer = "Ravi Patel") {
   const Value settings = shopSettings("a4");
   List items;
   List sums;
-  for (const LineSpec& spec : specs) {
-    const Value line = gst::calcLine(settings, {spec.discountPct, spec.price, spec.productGst, spec.qty});
-    Map item{{"name", spec.name}, {"size", spec.size}, {"color", spec.color}, {"hsn", spec.hsn},
-             {"qty", spec.qty == static_cast<int>(spec.qty) ? Value(static_cast<int>(spec.qty)) : Value(spec.qty)},
-             {"price", spec.price}};
-    if (spec.discountPct > 0) item.set("discountPct", spec.discountPct);
+  for (const BillLine& entered : billLines) {
+    const Value line = gst::calcLine(settings, {entered.discountPct, entered.price, entered.productGst, entered.qty});
+    Map item{{"name", entered.name}, {"size", entered.size}, {"color", entered.color}, {"hsn", entered.hsn},
+             {"qty", entered.qty == static_cast<int>(entered.qty) ? Value(static_cast<int>(entered.qty)) : Value(entered.qty)},
+             {"price", entered.price}};
+    if (entered.discountPct > 0) item.set("discountPct", entered.discountPct);
     for (const char* key : {"taxable", "gstRate", "total", "tax"}) item.set(key, line[key]);
     items.push_back(item);
     sums.push_back(line);
@@ -64,7 +65,7 @@ Value makeSale(const std::vector<LineSpec>& specs, bool interState, std::string_
 }
 
 // Lines whose totals are 7723: taxable 7079.71, tax 643.29 (5 % and 18 %).
-std::vector<LineSpec> standardLines() {
+std::vector<BillLine> standardLines() {
   return {{"Kurta", "XL", "Blue", "6109", 2, 1050, 0},
           {"Cotton Shirt", "M", "", "6205", 3, 999, 0},
           {"Silk Saree", "", "", "5007", 1, 2626, 0}};
@@ -84,14 +85,14 @@ QByteArray pngLogo() {
 // comes before the one listed ahead of it.
 void expectInOrder(const std::string& text, const std::vector<std::string>& expected) {
   std::size_t from = 0;
-  for (const std::string& piece : expected) {
-    const std::size_t at = text.find(piece, from);
-    ASSERT_NE(at, std::string::npos) << "missing or out of order: \"" << piece << "\" in\n" << text;
-    from = at + piece.size();
+  for (const std::string& fragment : expected) {
+    const std::size_t at = text.find(fragment, from);
+    ASSERT_NE(at, std::string::npos) << "missing or out of order: \"" << fragment << "\" in\n" << text;
+    from = at + fragment.size();
   }
 }
 
-bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+bool contains(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
 
 TEST(Formats, RsFmtDateAndPlainNumbers) {
   EXPECT_EQ(rs(1234.5), "Rs. 1234.50");
@@ -178,7 +179,7 @@ TEST(InvoicePdf, DiscountShowsInTheColumnAndOnTheRoll) {
 }
 
 TEST(InvoicePdf, LongBillFlowsOntoASecondPageWithTotalsAfterTheLastRow) {
-  std::vector<LineSpec> lines;
+  std::vector<BillLine> lines;
   for (int i = 1; i <= 45; ++i) lines.push_back({"Item number " + std::to_string(i), "M", "", "6109", 1, 100.0 + i, 0});
   const QByteArray pdf = buildInvoicePdf(makeSale(lines, false), shopSettings("a4"), pngLogo());
   EXPECT_FALSE(pdftools::qpdfCheck(pdf).empty());
@@ -223,7 +224,7 @@ TEST(InvoicePdf, RollWidthFollowsTheBillFormat) {
 }
 
 TEST(InvoicePdf, RollPageGrowsWithTheLinesAndLeavesOutEmptyCustomerLines) {
-  std::vector<LineSpec> many;
+  std::vector<BillLine> many;
   for (int i = 0; i < 20; ++i) many.push_back({"Kurta", "", "", "", 1, 500, 0});
   const QByteArray shortBill = buildInvoicePdf(makeSale(standardLines(), true, ""), shopSettings("80mm"), QByteArray());
   const QByteArray longBill = buildInvoicePdf(makeSale(many, true, ""), shopSettings("80mm"), QByteArray());
@@ -238,7 +239,7 @@ TEST(InvoicePdf, RollPageGrowsWithTheLinesAndLeavesOutEmptyCustomerLines) {
 }
 
 TEST(InvoicePdf, RollLongerThanTheTallestPageGoesOnFurtherPages) {
-  std::vector<LineSpec> lines;
+  std::vector<BillLine> lines;
   for (int i = 1; i <= 800; ++i) lines.push_back({"Item " + std::to_string(i), "", "", "", 1, 100, 0});
   const QByteArray pdf = buildInvoicePdf(makeSale(lines, false), shopSettings("80mm"), QByteArray());
   EXPECT_FALSE(pdftools::qpdfCheck(pdf).empty());
@@ -315,6 +316,19 @@ TEST(InvoicePdf, SaleOfTheWrongShapeFailsWithATypeError) {
       }
     }
   }
+}
+
+// An 8-digit HSN code and a quantity of 7 characters each stay on one line of
+// the A4 table: a broken HSN code is a wrong particular on a tax invoice.
+TEST(InvoicePdf, EightDigitHsnAndLongQuantityStayOnOneLine) {
+  const Value sale = makeSale({{"Silk Saree", "", "", "50072010", 12.125, 800, 0},
+                               {"Cotton Lining Cloth", "", "", "52081190", 1234.75, 90, 0}},
+                              false);
+  const std::vector<std::string> lines = pdftools::lines(pdftools::text(buildInvoicePdf(sale, shopSettings("a4"), {})));
+  const auto onOneLine = [&lines](const std::string& fragment) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return contains(line, fragment); });
+  };
+  for (const char* fragment : {"50072010", "52081190", "12.125", "1234.75"}) EXPECT_TRUE(onOneLine(fragment)) << fragment;
 }
 
 }  // namespace

@@ -137,6 +137,47 @@ TEST(LabelPdf, EmptyOrUnencodableBarcodeStillMakesTheLabel) {
   EXPECT_NE(pdftools::text(pdf, 2).find("\u00e9t\u00e9"), std::string::npos);
 }
 
+// The labels whose barcode will not scan are named before printing; the rest
+// print as usual. The threshold is checked against a reader: the thin bars
+// that are reported do not decode at a label printer's 203 dpi, the ones
+// that pass do.
+TEST(LabelPdf, BarcodesThatWillNotScanAreReported) {
+  const std::string longCode = "KURTA-COTTON-BLUE-XL-2026-00017";  // 31 characters
+  ASSERT_EQ(longCode.size(), 31u);
+  Value cafe = request("Cafe Shirt", "M", "", "CAF\u00c9-01", 10, 2);
+  cafe.set("variant", Map{{"id", 5}, {"size", "M"}, {"barcode", "CAF\u00c9-01"}});
+  Value tooLong = request("Kurta", "XL", "Blue", longCode, 10, 1);
+  tooLong.set("variant", Map{{"id", 6}, {"size", "XL"}, {"color", "Blue"}, {"barcode", longCode}});
+  Value plain = request("Dupatta", "", "", "20000001", 10, 1);
+  const List requests = {cafe, tooLong, plain, cafe};
+
+  std::vector<LabelProblem> onNarrow;
+  const QByteArray narrow = buildLabelsPdf(requests, settings("roll", 38, 25), &onNarrow);
+  ASSERT_EQ(onNarrow.size(), 2u) << "each variant once";
+  EXPECT_EQ(onNarrow[0].variantId.asInt(), 5);
+  EXPECT_EQ(onNarrow[0].name, "Cafe Shirt  M");
+  EXPECT_FALSE(onNarrow[0].encodable);
+  EXPECT_EQ(onNarrow[1].barcode, longCode);
+  EXPECT_EQ(onNarrow[1].name, "Kurta  XL / Blue");
+  EXPECT_TRUE(onNarrow[1].encodable);
+  ASSERT_EQ(pdftools::pageSizes(narrow).size(), 6u) << "every label still prints";
+  const auto scanned = [](const QByteArray& pdf, int page) {
+    return pdftools::decodeBarcodes({pdftools::render(pdf, page, 203)}).front();
+  };
+  EXPECT_EQ(scanned(narrow, 3), "") << "the reported bars do not scan";
+  EXPECT_EQ(scanned(narrow, 4), "20000001");
+
+  // On an A4 sheet's wider label the long code is still too thin to scan; a
+  // code of 20 characters is not.
+  const std::string twenty = "KURTA-COTTON-BLUE-XL";
+  const Value shorter = request("Kurta", "XL", "Blue", twenty, 10, 1);
+  const std::vector<LabelProblem> onSheet = labelProblems(List{tooLong, shorter}, settings("a4"));
+  ASSERT_EQ(onSheet.size(), 1u);
+  EXPECT_EQ(onSheet[0].barcode, longCode);
+  EXPECT_EQ(scanned(buildLabelsPdf(List{tooLong}, settings("a4")), 1), "");
+  EXPECT_EQ(scanned(buildLabelsPdf(List{shorter}, settings("a4")), 1), twenty);
+}
+
 TEST(LabelPdf, LabelSizeTheWriterRefusesIsReportedNotWritten) {
   const List requests = {request("Kurta", "", "", "1", 1, 1)};
   EXPECT_THROW(buildLabelsPdf(requests, settings("roll", 0, 25)), layout::PdfError);

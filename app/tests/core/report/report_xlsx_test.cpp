@@ -204,16 +204,18 @@ TEST(ReportWorkbook, EverySheetHoldsItsRecordsWithNumberTypesAndStyles) {
   EXPECT_EQ(seen.find("-0.0 "), std::string::npos);
 }
 
-TEST(ReportWorkbook, AYearOfBillsTotalsToTheSummary) {
-  const Report year = generatedYear();
-  const QByteArray bytes = year.excel(kSettings, kModified);
-  EXPECT_EQ(bytes, year.excel(kSettings, kModified));  // equal input and time, equal bytes
+// A month of bills is a few hundred rows: enough sums of rounded amounts for
+// a total that drifted from the summary to show.
+TEST(ReportWorkbook, AMonthOfBillsTotalsToTheSummary) {
+  const Report month = generatedDays(QDate(2026, 1, 1), QDate(2026, 1, 31));
+  const QByteArray bytes = month.excel(kSettings, kModified);
+  EXPECT_EQ(bytes, month.excel(kSettings, kModified));  // equal input and time, equal bytes
   const std::string seen = readBack(bytes);
-  const std::string lastRow = std::to_string(year.bills() + 2);
+  const std::string lastRow = std::to_string(month.bills() + 2);
   char total[64];
   std::snprintf(total, sizeof total, "cell L%s float ", lastRow.c_str());
   const std::size_t at = seen.find(total);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(std::stod(seen.substr(at + std::strlen(total))), std::round(year.sale() * 100) / 100);
+  EXPECT_EQ(std::stod(seen.substr(at + std::strlen(total))), std::round(month.sale() * 100) / 100);
   EXPECT_NE(seen.find(text("A" + lastRow, "Total")), std::string::npos);
 }

@@ -7,7 +7,9 @@
 #include "core/platform/clock.h"
 #include "core/shell/ui.h"
 #include "support/ui_hooks.h"
+#include "screens/components/date_picker.h"
 #include "screens/components/date_range.h"
+#include "korvan/testing/run_task.h"
 
 namespace {
 
@@ -61,11 +63,12 @@ TEST(DateText, ReadsTimeStampsAndLeavesOtherTextAlone) {
   EXPECT_EQ(dateText(QString()), QString());
 }
 
+// CTest runs this program with TZ=Asia/Kolkata (UTC+05:30, no daylight saving).
 TEST(DateText, StampWithAnOffsetIsShownInLocalTime) {
-  const QDateTime utc(QDate(2026, 3, 5), QTime(8, 37), Qt::UTC);
-  const QString expected = QLocale(QLocale::English, QLocale::UnitedStates)
-                               .toString(utc.toLocalTime(), QStringLiteral("dd MMM yyyy, hh:mm AP"));
-  EXPECT_EQ(dateText(QStringLiteral("2026-03-05T08:37:00Z")), expected);
+  ASSERT_EQ(QTimeZone::systemTimeZoneId(), QByteArray("Asia/Kolkata"));
+  EXPECT_EQ(dateText(QStringLiteral("2026-03-05T08:37:00Z")), QStringLiteral("05 Mar 2026, 02:07 PM"));
+  EXPECT_EQ(dateText(QStringLiteral("2026-03-05T20:00:00+00:00")), QStringLiteral("06 Mar 2026, 01:30 AM"));
+  EXPECT_EQ(dateText(QStringLiteral("2026-03-05T08:37:00+05:30")), QStringLiteral("05 Mar 2026, 08:37 AM"));
 }
 
 struct NumCase {
@@ -152,17 +155,90 @@ TEST(DateRangePicker, GridCoversSixWeeksFromSundayAndMarksTheRange) {
   EXPECT_EQ(inRange, 3);
 }
 
+TEST(DatePicker, ChoosesOneAllowedDay) {
+  DatePickerState picker;
+  picker.setFirst(QDate(2020, 1, 1));
+  picker.setLast(QDate(2026, 3, 17));
+  picker.preset(QDate(2026, 3, 5));
+  EXPECT_EQ(picker.chosen(), QDate(2026, 3, 5));
+  EXPECT_EQ(picker.dayTitle(), QStringLiteral("05 Mar 2026"));
+  EXPECT_EQ(picker.monthTitle(), QStringLiteral("March 2026"));
+
+  picker.pick(QStringLiteral("2026-03-18"));  // after the last day
+  picker.pick(QStringLiteral("2019-12-31"));  // before the first day
+  picker.pick(QStringLiteral("not a day"));
+  EXPECT_EQ(picker.chosen(), QDate(2026, 3, 5));
+  picker.pick(QStringLiteral("2026-03-17"));
+  EXPECT_EQ(picker.chosen(), QDate(2026, 3, 17));
+
+  EXPECT_FALSE(picker.canGoForward());
+  picker.nextMonth();
+  EXPECT_EQ(picker.monthTitle(), QStringLiteral("March 2026"));
+  picker.previousMonth();
+  EXPECT_EQ(picker.monthTitle(), QStringLiteral("February 2026"));
+  EXPECT_EQ(picker.chosen(), QDate(2026, 3, 17));  // paging keeps the choice
+  EXPECT_EQ(picker.chosenDay(), QStringLiteral("2026-03-17"));
+}
+
+TEST(DatePicker, OpensFromDayKeys) {
+  DatePickerState picker;
+  picker.open(QStringLiteral("2026-03-05"), QStringLiteral("2020-01-01"), QStringLiteral("2026-03-17"));
+  EXPECT_EQ(picker.chosenDay(), QStringLiteral("2026-03-05"));
+  EXPECT_EQ(picker.first(), QDate(2020, 1, 1));
+  EXPECT_EQ(picker.last(), QDate(2026, 3, 17));
+  picker.open(QStringLiteral("2026-3-5"), QString(), QStringLiteral("no day"));  // no limits
+  EXPECT_EQ(picker.chosenDay(), QString());
+  EXPECT_FALSE(picker.first().isValid());
+  EXPECT_FALSE(picker.last().isValid());
+  picker.pick(QStringLiteral("1999-01-01"));
+  EXPECT_EQ(picker.chosenDay(), QStringLiteral("1999-01-01"));
+}
+
+TEST(DatePicker, ADayOutsideTheLimitsStartsWithNoChoiceOnTheNearestMonth) {
+  DatePickerState picker;
+  picker.setFirst(QDate(2020, 1, 1));
+  picker.setLast(QDate(2026, 3, 17));
+  picker.preset(QDate(2027, 8, 1));
+  EXPECT_FALSE(picker.hasChoice());
+  EXPECT_EQ(picker.dayTitle(), QStringLiteral("Pick a day"));
+  EXPECT_EQ(picker.monthTitle(), QStringLiteral("March 2026"));
+  picker.preset(QDate(2019, 6, 30));
+  EXPECT_FALSE(picker.hasChoice());
+  EXPECT_EQ(picker.monthTitle(), QStringLiteral("January 2020"));
+  EXPECT_FALSE(picker.canGoBack());
+  picker.preset(QDate(2020, 1, 1));  // the first day itself is allowed
+  EXPECT_EQ(picker.chosen(), QDate(2020, 1, 1));
+}
+
+TEST(DatePicker, GridMarksTheChosenDayAndTheAllowedOnes) {
+  DatePickerState picker;
+  picker.setFirst(QDate(2026, 3, 3));
+  picker.setLast(QDate(2026, 3, 10));
+  picker.preset(QDate(2026, 3, 4));
+  const QVariantList cells = picker.cells();
+  ASSERT_EQ(cells.size(), 42);
+  EXPECT_EQ(cells.first().toMap().value("iso").toString(), QStringLiteral("2026-03-01"));  // a Sunday
+  int chosen = 0, selectable = 0;
+  for (const QVariant& cell : cells) {
+    chosen += cell.toMap().value("chosen").toBool();
+    selectable += cell.toMap().value("selectable").toBool();
+  }
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(selectable, 8);  // 3 to 10 March
+  EXPECT_TRUE(cells[3].toMap().value("chosen").toBool());
+}
+
 TEST(ScreenFunctions, TestsReplaceThemAndMissingOnesDoNothing) {
   QStringList toasts;
   UiHooks previous = setUiHooks(onlyHook(&UiHooks::toast, [&toasts](QObject*, const QString& text) { toasts.append(text); }));
   toast(nullptr, QStringLiteral("one"));
   toast(nullptr, QStringLiteral("two"));
   EXPECT_EQ(toasts, (QStringList{"one", "two"}));
-  EXPECT_FALSE(QCoro::waitFor(confirm(nullptr, QStringLiteral("Delete?"), QStringLiteral("Sure?"))));
-  EXPECT_FALSE(QCoro::waitFor(push(nullptr, QStringLiteral("screens/Nothing.qml"))).isValid());
+  EXPECT_FALSE(korvan::testing::run(confirm(nullptr, QStringLiteral("Delete?"), QStringLiteral("Sure?"))));
+  EXPECT_FALSE(korvan::testing::run(push(nullptr, QStringLiteral("screens/Nothing.qml"))).isValid());
 
   setUiHooks(onlyHook(&UiHooks::confirm, [](QObject*, QString title, QString) -> QCoro::Task<bool> { co_return title == "Yes please"; }));
-  EXPECT_TRUE(QCoro::waitFor(confirm(nullptr, QStringLiteral("Yes please"), QString())));
+  EXPECT_TRUE(korvan::testing::run(confirm(nullptr, QStringLiteral("Yes please"), QString())));
   setUiHooks(std::move(previous));
 }
 

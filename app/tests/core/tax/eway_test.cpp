@@ -111,6 +111,8 @@ const std::string kCgstMessage =
     "The customer is in another state but this bill has CGST+SGST. Make the bill again as inter-state (IGST).";
 const std::string kDistanceMessage = "Distance must be 0 to 4000 km (0 = let the portal work it out)";
 const std::string kVehicleMessage = "Vehicle number looks wrong (example GJ05AB1234)";
+const std::string kShopGstinForm =
+    "Shop GSTIN in Settings is not a valid GSTIN (2-digit state code, then 13 letters or digits)";
 
 void setLineField(Inputs& in, std::size_t index, std::string_view key, Value value) {
   List items = in.sale["items"].asList();
@@ -124,6 +126,7 @@ TEST(Eway, CheckTable) {
       {"no shop GSTIN: no state to compare either",
        [](Inputs& in) {
          in.settings.set("gstin", "");
+         in.eway.set("toGstin", "");
          in.eway.set("toState", 27);
        },
        {"Shop GSTIN is missing in Settings"}},
@@ -146,20 +149,27 @@ TEST(Eway, CheckTable) {
        {"Customer PIN code must be 6 digits"}},
       {"no state chosen", [](Inputs& in) { in.eway.set("toState", Value()); }, {"Choose the customer state"}},
       {"state 25 is not in the table", [](Inputs& in) { in.eway.set("toState", 25); }, {"Choose the customer state"}},
-      {"customer in another state, intra-state bill", [](Inputs& in) { in.eway.set("toState", 27); }, {kCgstMessage}},
+      {"customer in another state, intra-state bill",
+       [](Inputs& in) {
+         in.eway.set("toGstin", "27AAACM1234A1Z9");
+         in.eway.set("toState", 27);
+       },
+       {kCgstMessage}},
       {"customer in this state, inter-state bill", [](Inputs& in) { in.sale = twoLineSale(true); }, {kIgstMessage}},
       {"customer in another state, inter-state bill",
        [](Inputs& in) {
          in.sale = twoLineSale(true);
+         in.eway.set("toGstin", "27AAACM1234A1Z9");
          in.eway.set("toState", 27);
        },
        {}},
       {"shop GSTIN without a state code: no state message",
        [](Inputs& in) {
          in.settings.set("gstin", "XXABCDE1234F1Z5");
+         in.eway.set("toGstin", "");
          in.eway.set("toState", 27);
        },
-       {}},
+       {kShopGstinForm}},
       {"distance 0 passes", [](Inputs& in) { in.eway.set("distance", "0"); }, {}},
       {"distance 4001", [](Inputs& in) { in.eway.set("distance", "4001"); }, {kDistanceMessage}},
       {"distance -1", [](Inputs& in) { in.eway.set("distance", "-1"); }, {kDistanceMessage}},
@@ -225,6 +235,64 @@ TEST(Eway, CheckTable) {
       {"an empty form: every message once, in order", [](Inputs& in) { in.eway = Map{}; },
        {"Enter the customer name", "Enter the customer city", "Customer PIN code must be 6 digits",
         "Choose the customer state", kDistanceMessage, "For road: enter the vehicle number, or the transporter ID"}},
+  };
+  for (const CheckCase& row : cases) {
+    Inputs inputs;
+    row.change(inputs);
+    EXPECT_EQ(Eway::check(inputs.settings, inputs.sale, inputs.eway), row.expected) << row.name;
+  }
+}
+
+// The portal's published rules beyond the form's checks; each message comes
+// after those of the form.
+TEST(Eway, PortalRulesTable) {
+  const std::string gstinForm = " is not a valid GSTIN (2-digit state code, then 13 letters or digits)";
+  const std::string dateMessage = "Transport document date must be a real date written dd/mm/yyyy";
+  const auto rail = [](Inputs& in, const char* docNo, const char* docDate) {
+    in.eway.set("transMode", 2);
+    in.eway.set("transDocNo", docNo);
+    in.eway.set("transDocDate", docDate);
+  };
+  const std::vector<CheckCase> cases = {
+      {"shop GSTIN of state 25, not in the table", [](Inputs& in) { in.settings.set("gstin", "25ABCDE1234F1Z5"); },
+       {kCgstMessage, kShopGstinForm}},
+      {"shop GSTIN with a dash", [](Inputs& in) { in.settings.set("gstin", "24ABCDE-234F1Z5"); }, {kShopGstinForm}},
+      {"customer GSTIN not of the form", [](Inputs& in) { in.eway.set("toGstin", "24AAACM1234A1Z#"); },
+       {"Customer GSTIN" + gstinForm}},
+      {"customer GSTIN of another state than the one chosen",
+       [](Inputs& in) { in.eway.set("toGstin", "27AAACM1234A1Z9"); },
+       {"Customer GSTIN belongs to another state than the customer state chosen"}},
+      {"lower-case customer GSTIN of this state passes", [](Inputs& in) { in.eway.set("toGstin", " 24aaacm1234a1z9 "); },
+       {}},
+      {"shop PIN code of five digits", [](Inputs& in) { in.settings.set("pincode", "38000"); },
+       {"Shop PIN code in Settings must be 6 digits"}},
+      {"transporter ID not a GSTIN",
+       [](Inputs& in) {
+         in.eway.set("vehicleNo", "");
+         in.eway.set("transporterId", "TRANSPORTER1234");
+       },
+       {"Transporter ID" + gstinForm}},
+      {"rail with an ISO date", [rail](Inputs& in) { rail(in, "RR4471", "2026-12-04"); }, {dateMessage}},
+      {"rail with a one-digit day", [rail](Inputs& in) { rail(in, "RR4471", "4/12/2026"); }, {dateMessage}},
+      {"rail with a word for a date", [rail](Inputs& in) { rail(in, "RR4471", "yesterday"); }, {dateMessage}},
+      {"rail with 31 November", [rail](Inputs& in) { rail(in, "RR4471", "31/11/2026"); }, {dateMessage}},
+      {"rail with a real date passes", [rail](Inputs& in) { rail(in, "RR 4471", "04/12/2026"); }, {}},
+      {"road with a typed document date checks it too", [](Inputs& in) { in.eway.set("transDocDate", "2026-12-04"); },
+       {dateMessage}},
+      {"rail document number of underscores", [rail](Inputs& in) { rail(in, "___", "04/12/2026"); },
+       {"Transport document number has no letters or digits the portal can read"}},
+      {"rail document number that cleaning cuts",
+       [rail](Inputs& in) { rail(in, "AWB 176-1234 5675", "04/12/2026"); },
+       {"Transport document number \"AWB 176-1234 5675\" cannot go to the portal as it is (at most 15 letters, "
+        "digits, / and -)"}},
+      {"buyer named only in Devanagari", [](Inputs& in) { in.eway.set("toName", "\u092e\u0947\u0939\u0924\u093e"); },
+       {"Customer name has no letters or digits the portal can read"}},
+      {"customer city of signs only", [](Inputs& in) { in.eway.set("toPlace", "***"); },
+       {"Customer city has no letters or digits the portal can read"}},
+      {"an item named ***", [](Inputs& in) { setLineField(in, 1, "name", "***"); },
+       {"Item name \"***\" has no letters or digits the portal can read"}},
+      {"shop name of signs only", [](Inputs& in) { in.settings.set("shopName", "**"); },
+       {"Shop name in Settings has no letters or digits the portal can read"}},
   };
   for (const CheckCase& row : cases) {
     Inputs inputs;

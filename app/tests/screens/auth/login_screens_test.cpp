@@ -16,6 +16,7 @@
 #include "support/gui_driver.h"
 #include "korvan/value.h"
 #include "screens/auth/lock_screen.h"
+#include "korvan/testing/run_task.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ gui::AppWindow* app = nullptr;
 
 void advance(int seconds) { fakeNow = fakeNow.addSecs(seconds); }
 
-Value loginFails() { return QCoro::waitFor(Db::meta.record(Value("loginFails")).get(*Db::db)); }
+Value loginFails() { return korvan::testing::run(Db::meta.record(Value("loginFails")).get(*Db::db)); }
 
 void saveSetting(std::string_view key, Value value) {
   Map patch;
   patch.set(key, std::move(value));
-  QCoro::waitFor(Db::saveSettings(Value(std::move(patch))));
+  korvan::testing::run(Db::saveSettings(Value(std::move(patch))));
 }
 void setAutoLock(Value minutes) { saveSetting("autoLock", std::move(minutes)); }
 
@@ -54,7 +55,7 @@ class LoginScreens : public ::testing::Test {
   // wrong passwords counted, "autoLock" at its default, no logo.
   void SetUp() override {
     Auth::currentUser = Value();
-    QCoro::waitFor(Db::meta.record(Value("loginFails")).del(*Db::db));
+    korvan::testing::run(Db::meta.record(Value("loginFails")).del(*Db::db));
     setAutoLock(Value());
     saveSetting("logo", Value());
     showFreshLoginScreen();
@@ -237,10 +238,10 @@ TEST_F(LoginScreens, AMinimisedWindowCountsAsAwayAndLosingTheFocusDoesNot) {
   other.resize(100, 100);
   other.show();
   other.requestActivate();
-  gui::waitFor([&] { return other.isActive(); }, 1000);
+  ASSERT_TRUE(gui::waitFor([&] { return other.isActive(); }, 1000)) << "the other window has the focus";
   advance(3600);
   app->window().requestActivate();
-  gui::waitFor([] { return app->window().isActive(); }, 1000);
+  ASSERT_TRUE(gui::waitFor([] { return app->window().isActive(); }, 1000)) << "App's window has it back";
   QTest::qWait(100);
   EXPECT_EQ(lockScreens(), 0);
   other.hide();
@@ -259,6 +260,8 @@ TEST_F(LoginScreens, NeverTwoLockScreensAndTheFirstPauseCounts) {
   hideWindow();
   advance(40);
   app->window().showMinimized();
+  // The desktop's state changes arrive as events: each one seen before the clock moves on.
+  ASSERT_TRUE(gui::waitFor([] { return app->window().visibility() == QWindow::Minimized; }));
   advance(20);
   showWindow();
   app->window().showNormal();
@@ -369,7 +372,7 @@ TEST_F(LoginScreens, Screenshots) {
   QTest::qWait(300);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("login")));
 
-  QCoro::waitFor(Db::meta.record(Value("loginFails")).del(*Db::db));
+  korvan::testing::run(Db::meta.record(Value("loginFails")).del(*Db::db));
   logInAsOwner();
   setAutoLock(Value(1));
   awayFor(60);

@@ -36,7 +36,7 @@ struct FakeScanner {
                                     }
                                     texture = textures.create();
                                     QCborMap reply;
-                                    reply.insert(QStringLiteral("textureId"), qint64(texture));
+                                    reply.insert(QStringLiteral("texture"), qint64(texture));
                                     reply.insert(QStringLiteral("width"), 640);
                                     reply.insert(QStringLiteral("height"), 480);
                                     responder.succeed(reply);
@@ -65,16 +65,16 @@ struct FakeScanner {
     torch = false;
     starts = stops = 0;
   }
-  // One detection report with these raw values (an empty text: a barcode without one).
-  void detect(const QStringList& values) {
-    QCborArray barcodes;
-    for (const QString& value : values) {
-      QCborMap barcode;
-      if (!value.isEmpty()) barcode.insert(QStringLiteral("rawValue"), value);
-      barcodes.append(barcode);
+  // One detection report with these codes (an empty text: a code without one).
+  void detect(const QStringList& texts) {
+    QCborArray codes;
+    for (const QString& text : texts) {
+      QCborMap code;
+      if (!text.isEmpty()) code.insert(QStringLiteral("text"), text);
+      codes.append(code);
     }
     QCborMap event;
-    event.insert(QStringLiteral("barcodes"), barcodes);
+    event.insert(QStringLiteral("codes"), codes);
     if (sink) sink->send(event);
   }
   void publishFrame(const QColor& colour) {

@@ -20,6 +20,7 @@
 #include "korvan/json.h"
 #include "korvan/testing/fault_file_system.h"
 #include "korvan/testing/memory_file_system.h"
+#include "korvan/testing/run_task.h"
 #include "korvan/value.h"
 #include "screens/shell/screen_callback.h"
 #include "support/gui_driver.h"
@@ -37,9 +38,8 @@ FakeScanner* camera = nullptr;
 
 template <typename T>
 T await(QCoro::Task<T> task) {
-  return QCoro::waitFor(std::move(task));
+  return korvan::testing::run(std::move(task));
 }
-void await(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
 
 void inTxn(std::function<QCoro::Task<>(Transaction&)> action) { await(Db::db->transaction(std::move(action))); }
 
@@ -572,9 +572,9 @@ TEST_F(NewSaleScreens, TheCameraAnswersOnceForRepeatedDetections) {
   QQuickItem* view = app->waitForShown(QStringLiteral("cameraView"));
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(gui::waitFor([&] { return view->property("textureId").toLongLong() == camera->texture && camera->texture; }));
-  EXPECT_EQ(camera->lastStartArguments.value(QStringLiteral("facing")).toString(), QStringLiteral("back"));
+  EXPECT_EQ(camera->lastStartArguments.value(QStringLiteral("camera")).toString(), QStringLiteral("back"));
   EXPECT_EQ(camera->lastStartArguments.value(QStringLiteral("formats")).toString(), QStringLiteral("all"));
-  EXPECT_EQ(camera->lastStartArguments.value(QStringLiteral("detection")).toString(), QStringLiteral("noDuplicates"));
+  EXPECT_FALSE(camera->lastStartArguments.value(QStringLiteral("repeats")).toBool(true));
   EXPECT_EQ(app->find(QStringLiteral("cameraNotice")), nullptr);
   camera->publishFrame(Qt::darkCyan);
   EXPECT_TRUE(gui::waitFor([&] { return view->property("frames").toInt() >= 1; }));

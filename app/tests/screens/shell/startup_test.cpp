@@ -18,6 +18,7 @@
 #include "korvan/database.h"
 #include "korvan/json.h"
 #include "korvan/store_ref.h"
+#include "korvan/testing/run_task.h"
 
 namespace {
 
@@ -102,15 +103,41 @@ TEST(Startup, TheBinIsPurgedBeforeTheFirstScreen) {
   ASSERT_TRUE(QDir().mkpath(appFolder()));
   // Kept open: App's own open of the same file gets this database.
   const std::shared_ptr<korvan::Database> database =
-      QCoro::waitFor(korvan::Database::open(dataFile().toStdString()));
-  QCoro::waitFor(putBinEntries(database));
+      korvan::testing::run(korvan::Database::open(dataFile().toStdString()));
+  korvan::testing::run(putBinEntries(database));
 
   gui::AppWindow app;
   ASSERT_TRUE(app.start());
   ASSERT_NE(app.waitForShown(QStringLiteral("loginScreen")), nullptr);
-  const korvan::List left = QCoro::waitFor(Db::binList());
+  const korvan::List left = korvan::testing::run(Db::binList());
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0]["label"].asText(), "recent");
+}
+
+TEST(Startup, ADamagedDataFileOpensAndTheLoginSaysWhereItsCopyIs) {
+  if (!claimProcess()) GTEST_SKIP() << "needs a process of its own";
+  ASSERT_TRUE(QDir().mkpath(appFolder()));
+  {
+    // A sound journal made by the engine under another name, then damaged.
+    const QString made = appFolder() + QStringLiteral("/made.db");
+    std::shared_ptr<korvan::Database> database = korvan::testing::run(korvan::Database::open(made.toStdString()));
+    korvan::testing::run(putBinEntries(database));
+    database.reset();
+    QFile source(made);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile target(dataFile());
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write(source.readAll() + QByteArray("{\"_id\": \"\xff\xfe\"}\nthis is not JSON\n"));
+  }
+  gui::AppWindow app;
+  ASSERT_TRUE(app.start());
+  ASSERT_NE(app.waitForShown(QStringLiteral("loginScreen")), nullptr);
+  QQuickItem* notice = app.waitForShown(QStringLiteral("startupNotice"));
+  ASSERT_NE(notice, nullptr);
+  const QString text = app.text(notice);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("2 damaged line(s) of the shop's data were set aside."))) << text.toStdString();
+  EXPECT_TRUE(text.contains(dataFile() + QStringLiteral(".damaged-"))) << text.toStdString();
+  EXPECT_EQ(korvan::testing::run(Db::binList()).size(), 1u) << "the sound records are kept; the old entry was purged";
 }
 
 TEST(Startup, ADataFileThatIsAFolderShowsWhatFailedAndStaysAsItWas) {

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLibrary>
+#include <QQuickItem>
+#include <QTest>
+#include <functional>
+
+#include "app_loader.h"
+#include "main_window.h"
+
+// The first run as the README gives it: a build configured by
+// scripts/first_password with the password in ZARNIK_OWNER_PASSWORD, the
+// host's own window loading the built App on a fresh HOME (under Xvfb), and
+// the owner typing that password into the login screen reaches the home page.
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+bool shown(const QQuickItem* item) {
+  for (const QQuickItem* at = item; at; at = at->parentItem()) {
+    if (!at->isVisible() || at->opacity() <= 0) return false;
+  }
+  return true;
+}
+
+QQuickItem* shownItem(MainWindow& window, const QString& name) {
+  for (QQuickItem* item : window.view().quickWindow()->contentItem()->findChildren<QQuickItem*>(name)) {
+    if (shown(item)) return item;
+  }
+  return nullptr;
+}
+
+void type(MainWindow& window, QQuickItem* field, const QString& text) {
+  field->property("editor").value<QQuickItem*>()->forceActiveFocus();
+  for (const QChar c : text) {
+    QTest::sendKeyEvent(QTest::Click, &window.view(), Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+  }
+}
+
+TEST(FirstRun, TheConfiguredFirstPasswordLogsTheOwnerIn) {
+  const QString password = qEnvironmentVariable("ZARNIK_OWNER_PASSWORD");
+  if (password.isEmpty()) {
+    GTEST_SKIP() << "this build's first password was not made from ZARNIK_OWNER_PASSWORD (scripts/test makes one)";
+  }
+  QLibrary library;
+  MainWindow window;
+  const auto error = loadApp(library, window);
+  ASSERT_FALSE(error.has_value()) << qPrintable(*error);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.view().setFocus();
+
+  ASSERT_TRUE(waitFor([&] { return shownItem(window, QStringLiteral("loginScreen")) != nullptr; }));
+  QQuickItem* userId = shownItem(window, QStringLiteral("userId"));
+  QQuickItem* passwordField = shownItem(window, QStringLiteral("password"));
+  ASSERT_NE(userId, nullptr);
+  ASSERT_NE(passwordField, nullptr);
+  type(window, userId, QStringLiteral("pellam"));
+  type(window, passwordField, password);
+  QTest::keyClick(&window.view(), Qt::Key_Return);
+
+  EXPECT_TRUE(waitFor([&] { return shownItem(window, QStringLiteral("homeScreen")) != nullptr; }))
+      << "login error: " << qPrintable(shownItem(window, QStringLiteral("loginError"))
+                                           ? shownItem(window, QStringLiteral("loginError"))->property("text").toString()
+                                           : QStringLiteral("none shown"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("ZARNIK"));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
