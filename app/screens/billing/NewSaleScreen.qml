@@ -40,6 +40,7 @@ Page {
 
     Flickable {
         id: scroller
+        objectName: "newSaleScroller"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight + 120

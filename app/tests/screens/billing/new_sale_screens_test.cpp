@@ -111,8 +111,18 @@ std::vector<LineShown> linesShown() {
   }
   return lines;
 }
+// The count of cards, laid out one under the other (the column places a new
+// card only before the next frame).
 bool linesAre(std::size_t count) {
-  return gui::waitFor([&] { return linesShown().size() == count; }, 3000);
+  return gui::waitFor(
+      [&] {
+        const std::vector<QQuickItem*> cards = app->shown(QStringLiteral("saleLine"));
+        for (std::size_t i = 1; i < cards.size(); ++i) {
+          if (cards[i]->y() < cards[i - 1]->y() + cards[i - 1]->height()) return false;
+        }
+        return cards.size() == count;
+      },
+      3000);
 }
 
 // A click once no page is moving in or out (a click during the page's
@@ -168,6 +178,7 @@ class NewSaleScreens : public ::testing::Test {
     tap(item);
   }
   void editLine(int index, const QString& qty, const QString& rate, const QString& discount) {
+    ASSERT_TRUE(linesAre(app->shown(QStringLiteral("saleLine")).size())) << "laid out";
     tap(app->shown(QStringLiteral("saleLine")).at(static_cast<std::size_t>(index)));
     QQuickItem* ok = app->waitForShown(QStringLiteral("editOk"));
     ASSERT_NE(ok, nullptr);
@@ -642,6 +653,7 @@ TEST_F(NewSaleScreens, Screenshots) {
   for (const char* code : {"8901001", "8901003", "8901001", "8902001"}) scanIn(QString::fromLatin1(code));
   ASSERT_TRUE(linesAre(3));
   editLine(1, QStringLiteral("2"), QStringLiteral("500"), QStringLiteral("10"));
+
   tap(app->shown(QStringLiteral("saleLine")).at(1));
   ASSERT_NE(app->waitForShown(QStringLiteral("editOk")), nullptr);
   QTest::qWait(600);
@@ -653,10 +665,11 @@ TEST_F(NewSaleScreens, Screenshots) {
   app->type(app->waitForShown(QStringLiteral("customerName")), QStringLiteral("Ravi Kumar"));
   clickNamed("interState");
   clickNamed("paymentUPI");
-  QQuickItem* scroller = app->find(QStringLiteral("customerSection"))->parentItem()->parentItem();
+  QQuickItem* scroller = app->find(QStringLiteral("newSaleScroller"));
   scroller->setProperty("contentY", std::max(0.0, scroller->property("contentHeight").toDouble() - scroller->height()));
   QTest::qWait(600);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("new_bill_customer")));
+  scroller->setProperty("contentY", 0);
 
   clickNamed("searchButton");
   ASSERT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("pickerRow")).size() == 4; }));
