@@ -5,17 +5,31 @@
 
 #include "core/platform/host.h"
 
+namespace {
+
+// The registry has one listener; the newest view takes it, and a view that
+// goes gives it up only while it is still its own (the scan screen opened
+// again may make its view before the last one is destroyed).
+QPointer<CameraView>& listeningView() {
+  static QPointer<CameraView> view;
+  return view;
+}
+
+}  // namespace
+
 CameraView::CameraView(QQuickItem* parent) : QQuickPaintedItem(parent) {
-  if (bridge::TextureRegistry* textures = Host::textures()) {
-    // The registry calls on the main thread, inside the host's publish.
-    QPointer<CameraView> self(this);
-    textures->setListener([self](std::int64_t id) {
-      if (self) self->onFrame(id);
-    });
-  }
+  bridge::TextureRegistry* textures = Host::textures();
+  if (!textures) return;
+  listeningView() = this;
+  // The registry calls on the main thread, inside the host's publish.
+  textures->setListener([](std::int64_t id) {
+    if (CameraView* view = listeningView()) view->onFrame(id);
+  });
 }
 
 CameraView::~CameraView() {
+  if (listeningView() != this) return;
+  listeningView() = nullptr;
   if (bridge::TextureRegistry* textures = Host::textures()) textures->setListener({});
 }
 

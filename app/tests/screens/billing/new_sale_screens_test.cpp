@@ -608,9 +608,14 @@ TEST_F(NewSaleScreens, TheCameraAnswersOnceForRepeatedDetections) {
   EXPECT_TRUE(linesShown()[0].subtitle.startsWith(QStringLiteral("1 x"))) << "one line of one piece";
   EXPECT_EQ(camera->stops, 1) << "the camera stops with the screen";
 
-  // Back: nothing, and the camera stops too.
+  // Opened again at once: the new view shows the frames. Back: nothing, and
+  // the camera stops too.
   clickNamed("scanButton");
-  ASSERT_NE(app->waitForShown(QStringLiteral("cameraView")), nullptr);
+  QQuickItem* again = app->waitForShown(QStringLiteral("cameraView"));
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(gui::waitFor([&] { return camera->texture != 0 && again->property("textureId").toLongLong() == camera->texture; }));
+  camera->publishFrame(Qt::darkCyan);
+  EXPECT_TRUE(gui::waitFor([&] { return again->property("frames").toInt() >= 1; }));
   clickNamed("scanTitleBarBack");
   ASSERT_TRUE(gui::waitFor([] { return app->settled() && app->find(QStringLiteral("newSaleScreen")) != nullptr; }));
   EXPECT_TRUE(gui::waitFor([] { return camera->stops == 2; }));
