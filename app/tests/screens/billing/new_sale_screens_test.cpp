@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,11 +126,28 @@ bool linesAre(std::size_t count) {
       3000);
 }
 
-// A click once no page is moving in or out (a click during the page's
-// entrance lands where the control is not yet).
+// No page but the top one is drawn (a page that has just left may still be,
+// on a busy machine, for a moment after the navigator says it is done).
+bool onlyTopPageShown() {
+  QQuickItem* top = app->topScreen();
+  std::vector<QQuickItem*> pages;
+  for (QQuickItem* child : app->navigator()->childItems()) {
+    pages.push_back(child);
+    for (QQuickItem* inner : child->childItems()) pages.push_back(inner);
+  }
+  return std::none_of(pages.begin(), pages.end(), [top](QQuickItem* page) {
+    return page != top && page->property("screenState").isValid() && gui::shownInScene(page);
+  });
+}
+
+// A click once no page is moving in or out or still drawn over the top one
+// (a click then lands where the control is not yet, or on the page leaving).
 void tap(QQuickItem* item) {
   ASSERT_NE(item, nullptr);
-  ASSERT_TRUE(gui::waitFor([] { return app->settled(); }));
+  ASSERT_TRUE(gui::waitFor([] { return app->settled() && onlyTopPageShown(); }));
+  // The pointer comes to the control first, as a hand's would.
+  QTest::mouseMove(&app->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+  QCoreApplication::processEvents();
   app->click(item);
 }
 
@@ -172,7 +190,7 @@ class NewSaleScreens : public ::testing::Test {
     app->pressEnter();
   }
   void clickNamed(const char* name) {
-    ASSERT_TRUE(gui::waitFor([] { return app->settled(); }));
+    ASSERT_TRUE(gui::waitFor([] { return app->settled() && onlyTopPageShown(); }));
     QQuickItem* item = app->waitForShown(QString::fromLatin1(name));
     ASSERT_NE(item, nullptr) << name;
     tap(item);
@@ -566,7 +584,8 @@ TEST_F(NewSaleScreens, ThePickerFiltersAndAnswersOneVariant) {
 
   // Back answers nothing.
   clickNamed("searchButton");
-  ASSERT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("pickerRow")).size() == 4; }));
+  ASSERT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("pickerRow")).size() == 4; }))
+      << app->shown(QStringLiteral("pickerRow")).size() << " rows, depth " << app->depth();
   clickNamed("pickerTitleBarBack");
   ASSERT_TRUE(gui::waitFor([] { return app->settled() && app->find(QStringLiteral("newSaleScreen")) != nullptr; }));
   QTest::qWait(50);
