@@ -148,10 +148,12 @@ struct PrintingClient {
 };
 
 // Rasterising runs off the main thread: wait for its results (5 s at most).
+// Waits for work the services do on the thread pool; generous, since a busy
+// machine (the whole suite in parallel) can hold a rasterisation for seconds.
 void waitUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 5000) {
+  while (!done() && timer.elapsed() < 60000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(2);
   }

@@ -16,7 +16,6 @@ zarnik_add_screen(SOURCES
   db_open_io.cpp
   db_tick.h
   live_reload.cpp
-  value_variant.cpp
 )
 # The shop's identity, the defaults of its settings: one set per shop.
 set(ZARNIK_SHOP_NAME "ZARNIK Collection" CACHE STRING "Default shop name")

@@ -6,7 +6,7 @@
 #include "core/auth/auth.h"
 #include "core/data/db.h"
 #include "core/data/live_reload.h"
-#include "core/data/value_variant.h"
+#include "screens/shell/record_variant.h"
 #include "core/platform/clock.h"
 #include "core/shell/ui.h"
 #include "core/tax/gst.h"
@@ -118,7 +118,7 @@ void NewSaleScreenState::changedLines() {
 void NewSaleScreenState::addStartLines() {
   for (const QVariant& entry : startLines_) {
     const QVariantMap pair = entry.toMap();
-    addVariant(fromQmlVariant(pair.value(QStringLiteral("variant"))), fromQmlVariant(pair.value(QStringLiteral("qty"))));
+    addVariant(valueFromQml(pair.value(QStringLiteral("variant"))), valueFromQml(pair.value(QStringLiteral("qty"))));
   }
 }
 
@@ -199,7 +199,7 @@ QCoro::Task<> NewSaleScreenState::pickVariant(QPointer<NewSaleScreenState> self)
   auto opened = self->push(page, properties);
   const QVariant chosen = co_await std::move(opened);
   if (!self) co_return;
-  const Value variant = fromQmlVariant(chosen);
+  const Value variant = valueFromQml(chosen);
   if (variant.isMap()) self->addVariant(variant, Value(1));
 }
 
@@ -253,7 +253,7 @@ void NewSaleScreenState::save() {
   const bool started = runAction([record, callback = savedCallback_] { return saveBill(record, callback); },
                                  [this](const SaveOutcome& outcome) {
                                    if (!outcome.writeError.isEmpty()) toast(outcome.writeError);
-                                   replace(kSaleView, {{QStringLiteral("sale"), toVariant(outcome.sale)}});
+                                   replace(kSaleView, {{QStringLiteral("sale"), variantFromValue(outcome.sale)}});
                                  });
   if (!started) return;
   saving_ = true;
@@ -274,7 +274,7 @@ QCoro::Task<NewSaleScreenState::SaveOutcome> NewSaleScreenState::saveBill(Value 
   // The opener learns of every bill that stands, whether or not this screen
   // is still there: a cart left full or an order left new would be billed twice.
   try {
-    ScreenCallback::fromVariant(callback)(toVariant(outcome.sale));
+    ScreenCallback::fromVariant(callback)(variantFromValue(outcome.sale));
   } catch (const std::exception& error) {
     qWarning("the opener's handling of a saved bill failed: %s", error.what());
   }

@@ -3,7 +3,7 @@
 #include "core/data/db.h"
 #include "core/data/live_reload.h"
 #include "core/formats/plain_number.h"
-#include "core/data/value_variant.h"
+#include "screens/shell/record_variant.h"
 #include "core/shell/ui.h"
 
 using korvan::Value;
@@ -72,5 +72,5 @@ void VariantPickerState::filter() {
 
 void VariantPickerState::choose(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= listed_.size()) return;
-  close(toVariant(all_[listed_[static_cast<std::size_t>(index)]]));
+  close(variantFromValue(all_[listed_[static_cast<std::size_t>(index)]]));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 
 #include "core/auth/auth.h"
 #include "core/data/db.h"
-#include "core/data/value_variant.h"
+#include "screens/shell/record_variant.h"
 #include "core/platform/clock.h"
 #include "core/platform/host.h"
 #include "core/shell/ui.h"
@@ -90,7 +91,7 @@ void stockShop() {
 QVariant variantWithProduct(std::int64_t id) {
   Value variant = await(Db::get(Db::variants, id));
   variant.set("product", await(Db::get(Db::products, variant["productId"].asInt())));
-  return toVariant(variant);
+  return variantFromValue(variant);
 }
 
 QQuickItem* toastItem() { return gui::all(app->root(), QStringLiteral("toast")).front(); }
@@ -140,11 +141,24 @@ bool onlyTopPageShown() {
   });
 }
 
-// A click once no page is moving in or out or still drawn over the top one
-// (a click then lands where the control is not yet, or on the page leaving).
+// The window has drawn a frame from now on: what a person clicks is laid out
+// (a column places a new card only before the next frame).
+bool frameDrawn() {
+  bool drawn = false;
+  const auto connection = QObject::connect(&app->window(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
+  app->window().requestUpdate();
+  const bool held = gui::waitFor([&] { return drawn; }, 2000);
+  QObject::disconnect(connection);
+  return held;
+}
+
+// A click once no page is moving in or out or still drawn over the top one,
+// and the window shows what is clicked (else a click lands where the control
+// is not yet, or on the page leaving).
 void tap(QQuickItem* item) {
   ASSERT_NE(item, nullptr);
   ASSERT_TRUE(gui::waitFor([] { return app->settled() && onlyTopPageShown(); }));
+  ASSERT_TRUE(frameDrawn());
   // The pointer comes to the control first, as a hand's would.
   QTest::mouseMove(&app->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
   QCoreApplication::processEvents();
@@ -383,7 +397,7 @@ TEST_F(NewSaleScreens, ThreeTypedCodesWithADiscountMakeInvoiceOneThenTwo) {
   Value handed;
   const ScreenCallback onSaved([&](const QVariant& sale) {
     ++calls;
-    handed = fromVariant(sale);
+    handed = valueFromVariant(sale);
   });
   openNewSale({{QStringLiteral("onSaved"), onSaved.toVariant()}});
   for (const char* code : {"8901001", "8901003", "8901001"}) scanIn(QString::fromLatin1(code));
@@ -523,7 +537,7 @@ TEST_F(NewSaleScreens, BackDuringTheSaveStillTellsTheOpenerOnce) {
   Value handed;
   openNewSale({{QStringLiteral("onSaved"), ScreenCallback([&](const QVariant& sale) {
                                              ++calls;
-                                             handed = fromVariant(sale);
+                                             handed = valueFromVariant(sale);
                                            }).toVariant()}});
   scanIn(QStringLiteral("8901001"));
   ASSERT_TRUE(linesAre(1));
