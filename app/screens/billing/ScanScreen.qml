@@ -23,7 +23,7 @@ Page {
             IconButton {
                 objectName: "torchButton"
                 iconName: "flash"
-                iconColor: scan.torchOn ? Theme.tertiary : Theme.primary
+                color: scan.torchOn ? Theme.tertiary : Theme.primary
                 onClicked: scan.toggleTorch()
             }
         ]

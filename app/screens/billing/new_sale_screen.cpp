@@ -253,7 +253,8 @@ void NewSaleScreenState::save() {
   const bool started = runAction([record, callback = savedCallback_] { return saveBill(record, callback); },
                                  [this](const SaveOutcome& outcome) {
                                    if (!outcome.writeError.isEmpty()) toast(outcome.writeError);
-                                   replace(kSaleView, {{QStringLiteral("sale"), variantFromValue(outcome.sale)}});
+                                   // Carried whole, so that the bill view reads its numbers as stored.
+                                   replace(kSaleView, {{QStringLiteral("sale"), recordCarrier(outcome.sale)}});
                                  });
   if (!started) return;
   saving_ = true;

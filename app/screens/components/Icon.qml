@@ -20,10 +20,13 @@ Item {
         "storefront": "M5 4h14l2.5 5h-19z M4 9v11h16V9 M10 20v-6h4v6",
         "lock": "M6 11h12v10H6z M8.5 11V7.5a3.5 3.5 0 0 1 7 0V11 M12 15v2.5",
         "error": "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M12 7.5v6 M12 16.5v.5",
-        "arrow_back": "M20 12H4 M10 6l-6 6 6 6",
+        "search": "M10.5 4a6.5 6.5 0 1 0 0 13a6.5 6.5 0 1 0 0-13z M15.5 15.5L20 20",
+        "arrow_back": "M19 12H5 M11 6l-6 6 6 6",
+        "bin": "M4 7h16 M9 7V4.5h6V7 M6 7l1 13h10l1-13 M10 11v5.5 M14 11v5.5",
+        "print": "M7 9V3h10v6 M5 9h14a2 2 0 0 1 2 2v6h-4 M7 17H3v-6a2 2 0 0 1 2-2 M7 14h10v7H7z",
+        "share": "M12 15V3 M8 7l4-4 4 4 M6 11H5v10h14V11h-1",
         "qr_code": "M4 4h6v6H4z M14 4h6v6h-6z M4 14h6v6H4z M14 14h2v2h-2z M18 14h2 M14 18h2v2 M18 18h2v2h-2",
         "camera": "M4 8h3l2-3h6l2 3h3v11H4z M12 10.5a3 3 0 1 0 0 6a3 3 0 1 0 0-6z",
-        "search": "M10.5 4a6.5 6.5 0 1 0 0 13a6.5 6.5 0 1 0 0-13z M15.5 15.5L20 20",
         "minus_circle": "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M8 12h8",
         "save": "M5 4h11l3 3v13H5z M8 4v5h7V4 M8 20v-6h8v6",
         "flash": "M13 3L6 13h5l-1 8 7-10h-5z",
@@ -35,7 +38,8 @@ Item {
         "trending_up": "M3 17l6-6 4 4 8-8 M15 7h6v6",
         "star": "M12 3.5l2.6 5.3 5.9.9-4.3 4.1 1 5.8-5.2-2.7-5.2 2.7 1-5.8-4.3-4.1 5.9-.9z",
         "local_shipping": "M2.5 6h11v10h-11z M13.5 9.5h4l3 3.5v3h-7 M6.5 18.5a1.8 1.8 0 1 0 0 .1 M17 18.5a1.8 1.8 0 1 0 0 .1",
-        "event": "M4 6h16v14H4z M4 10h16 M8 3v4 M16 3v4 M13 14h4v3.5h-4z"
+        "event": "M4 6h16v14H4z M4 10h16 M8 3v4 M16 3v4 M13 14h4v3.5h-4z",
+        "system_update": "M7 2h10v20H7z M12 7v8 M9 12.5l3 3 3-3 M10 19h4"
     })
 
     Shape {

@@ -244,7 +244,7 @@ class NewSaleScreens : public ::testing::Test {
 
 TEST_F(NewSaleScreens, AnEmptyBillAsksForItemsAndSavesNothing) {
   openNewSale();
-  EXPECT_EQ(app->text(app->find(QStringLiteral("newSaleTitleBar"))->childItems().at(1)), QStringLiteral("New Bill"));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("pageTitle"))), QStringLiteral("New Bill"));
   EXPECT_TRUE(gui::waitFor([&] { return barcode->property("editing").toBool(); })) << "the barcode field has the focus";
   QQuickItem* empty = app->find(QStringLiteral("noLines"));
   ASSERT_NE(empty, nullptr);
@@ -543,7 +543,7 @@ TEST_F(NewSaleScreens, BackDuringTheSaveStillTellsTheOpenerOnce) {
   ASSERT_TRUE(linesAre(1));
   // The save's write is under way when Back takes the screen away.
   tap(app->find(QStringLiteral("saveBill")));
-  app->click(app->find(QStringLiteral("newSaleTitleBarBack")));
+  app->click(app->find(QStringLiteral("backButton")));
   ASSERT_TRUE(gui::waitFor([&] { return calls == 1 && app->depth() == 1 && app->settled(); }));
   QTest::qWait(100);
   EXPECT_EQ(calls, 1);
@@ -558,7 +558,7 @@ TEST_F(NewSaleScreens, ThePickerFiltersAndAnswersOneVariant) {
   QQuickItem* search = app->waitForShown(QStringLiteral("pickerSearch"));
   ASSERT_NE(search, nullptr);
   EXPECT_TRUE(gui::waitFor([&] { return search->property("editing").toBool(); })) << "focused";
-  EXPECT_EQ(app->text(app->find(QStringLiteral("pickerTitleBar"))->childItems().at(1)), QStringLiteral("Select item"));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("pageTitle"))), QStringLiteral("Select item"));
   ASSERT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("pickerRow")).size() == 4; }))
       << "every variant whose product exists";
   const auto subtitles = [] {
@@ -600,7 +600,7 @@ TEST_F(NewSaleScreens, ThePickerFiltersAndAnswersOneVariant) {
   clickNamed("searchButton");
   ASSERT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("pickerRow")).size() == 4; }))
       << app->shown(QStringLiteral("pickerRow")).size() << " rows, depth " << app->depth();
-  clickNamed("pickerTitleBarBack");
+  clickNamed("backButton");
   ASSERT_TRUE(gui::waitFor([] { return app->settled() && app->find(QStringLiteral("newSaleScreen")) != nullptr; }));
   QTest::qWait(50);
   EXPECT_EQ(linesShown().size(), 1u);
@@ -649,7 +649,7 @@ TEST_F(NewSaleScreens, TheCameraAnswersOnceForRepeatedDetections) {
   ASSERT_TRUE(gui::waitFor([&] { return camera->texture != 0 && again->property("textureId").toLongLong() == camera->texture; }));
   camera->publishFrame(Qt::darkCyan);
   EXPECT_TRUE(gui::waitFor([&] { return again->property("frames").toInt() >= 1; }));
-  clickNamed("scanTitleBarBack");
+  clickNamed("backButton");
   ASSERT_TRUE(gui::waitFor([] { return app->settled() && app->find(QStringLiteral("newSaleScreen")) != nullptr; }));
   EXPECT_TRUE(gui::waitFor([] { return camera->stops == 2; }));
   EXPECT_EQ(linesShown().size(), 1u);
@@ -713,7 +713,7 @@ TEST_F(NewSaleScreens, Screenshots) {
   ASSERT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("pickerRow")).size() == 4; }));
   QTest::qWait(600);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("variant_picker")));
-  clickNamed("pickerTitleBarBack");
+  clickNamed("backButton");
   ASSERT_TRUE(gui::waitFor([] { return app->settled() && app->find(QStringLiteral("newSaleScreen")) != nullptr; }));
 
   camera->startError = QStringLiteral("no_camera");
@@ -721,7 +721,7 @@ TEST_F(NewSaleScreens, Screenshots) {
   ASSERT_NE(app->waitForShown(QStringLiteral("cameraNotice")), nullptr);
   QTest::qWait(600);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("scan_no_camera")));
-  clickNamed("scanTitleBarBack");
+  clickNamed("backButton");
   ASSERT_TRUE(gui::waitFor([] { return app->settled() && app->find(QStringLiteral("newSaleScreen")) != nullptr; }));
 
   camera->startError.reset();
