@@ -147,7 +147,7 @@ bool frameDrawn() {
   bool drawn = false;
   const auto connection = QObject::connect(&app->window(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
   app->window().requestUpdate();
-  const bool held = gui::waitFor([&] { return drawn; }, 2000);
+  const bool held = gui::waitFor([&] { return drawn; }, 15000);
   QObject::disconnect(connection);
   return held;
 }
@@ -230,11 +230,14 @@ class NewSaleScreens : public ::testing::Test {
     QObject* dialog = app->root()->findChild<QObject*>(QStringLiteral("editLineDialog"));
     return dialog && gui::waitFor([dialog] { return !dialog->property("visible").toBool(); });
   }
+  // The bill view (which builds the invoice PDF; slow under the sanitizers).
   bool atSaleView(const QString& title) {
-    return gui::waitFor([&] {
-      QQuickItem* view = app->find(QStringLiteral("saleViewScreen"));
-      return app->settled() && view && stateOf(view)->property("title").toString() == title;
-    });
+    return gui::waitFor(
+        [&] {
+          QQuickItem* view = app->find(QStringLiteral("saleViewScreen"));
+          return app->settled() && view && stateOf(view)->property("title").toString() == title;
+        },
+        20000);
   }
 
   std::optional<QCoro::Task<QVariant>> opened;
@@ -411,10 +414,12 @@ TEST_F(NewSaleScreens, ThreeTypedCodesWithADiscountMakeInvoiceOneThenTwo) {
   ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("paymentUPI"))->property("selected").toBool(); }));
   EXPECT_FALSE(app->find(QStringLiteral("paymentCash"))->property("selected").toBool());
 
-  // Two clicks: one bill.
+  // Two clicks on the same spot: one bill (the second may come after the page
+  // has gone, so it goes by the spot, not by the button).
   QQuickItem* save = app->find(QStringLiteral("saveBill"));
+  const QPoint spot = save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint();
   tap(save);
-  app->click(save);
+  QTest::mouseClick(&app->window(), Qt::LeftButton, Qt::NoModifier, spot);
   ASSERT_TRUE(atSaleView(QStringLiteral("Bill INV-1")));
   EXPECT_EQ(app->depth(), 2) << "the bill view took the new bill's place";
   const List stored = sales();
