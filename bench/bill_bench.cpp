@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
   fill(data);
   std::printf("shop: %zu products, %zu variants, %zu bills (written in %.1f s)\n", data.products.size(),
               data.variants.size(), data.sales.size(), static_cast<double>(filling.elapsed()) / 1000);
+  // An owner with an e-mail address goes straight to the home screen.
+  await(Db::saveSettings(korvan::Map{{"ownerEmail", "owner@example.com"}}));
   window.type(window.find(QStringLiteral("userId")), QStringLiteral("pellam"));
   window.type(window.find(QStringLiteral("password")), QStringLiteral("bench-pass"));
   window.pressEnter();

@@ -21,13 +21,16 @@ Page {
     // The folder copy is offered once the first frame is on the screen.
     Connections {
         id: firstFrame
-        target: page.Window.window
-        enabled: login.first
+        target: login.first ? page.Window.window : null
         function onFrameSwapped() {
-            firstFrame.enabled = false
+            firstFrame.target = null
             login.offerFolderCopy()
         }
     }
+    // A still window draws no more frames: ask for one once this page is in it.
+    readonly property var shownWindow: page.Window.window
+    onShownWindowChanged: if (shownWindow && login.first) shownWindow.requestUpdate()
+    Component.onCompleted: if (shownWindow && login.first) shownWindow.requestUpdate()
 
     Flickable {
         id: scroller
@@ -129,6 +132,16 @@ Page {
                 busy: login.busy
                 onClicked: login.login()
             }
+            Button {
+                objectName: "forgotPasswordButton"
+                anchors.right: parent.right
+                text: "Forgot password?"
+                enabled: !login.busy
+                flat: true
+                Material.foreground: Theme.secondary
+                font.capitalization: Font.MixedCase
+                onClicked: login.forgotPassword()
+            }
             Text {
                 objectName: "startupNotice"
                 width: parent.width
@@ -139,8 +152,7 @@ Page {
                 font.pixelSize: 13
                 wrapMode: Text.WrapAnywhere
             }
-            // "Forgot password?" and the "New device?" block join this column
-            // together with the screens they open.
+            // The "New device?" block joins this column together with the sync screen.
         }
     }
 }

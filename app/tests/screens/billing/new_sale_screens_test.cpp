@@ -764,6 +764,8 @@ int main(int argc, char** argv) {
   }
   FakeScanner scanner(*Host::messenger(), *Host::textures());
   camera = &scanner;
+  // An owner with an e-mail address goes straight to the home screen.
+  await(Db::saveSettings(Map{{"ownerEmail", "owner@example.com"}}));
   window.type(window.find(QStringLiteral("userId")), QStringLiteral("pellam"));
   window.type(window.find(QStringLiteral("password")), ownerPassword);
   window.pressEnter();
