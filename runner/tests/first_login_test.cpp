@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLibrary>
 #include <QQuickItem>
@@ -70,10 +71,12 @@ TEST(FirstRun, TheConfiguredFirstPasswordLogsTheOwnerIn) {
   type(window, passwordField, password);
   QTest::keyClick(&window.view(), Qt::Key_Return);
 
-  EXPECT_TRUE(waitFor([&] { return shownItem(window, QStringLiteral("homeScreen")) != nullptr; }))
-      << "login error: " << qPrintable(shownItem(window, QStringLiteral("loginError"))
-                                           ? shownItem(window, QStringLiteral("loginError"))->property("text").toString()
-                                           : QStringLiteral("none shown"));
+  const bool atHome = waitFor([&] { return shownItem(window, QStringLiteral("homeScreen")) != nullptr; });
+  QQuickItem* loginError = shownItem(window, QStringLiteral("loginError"));
+  ASSERT_TRUE(atHome) << "login error: " << qPrintable(loginError ? loginError->property("text").toString() : QStringLiteral("none"));
+  QTest::qWait(400);  // the page change ends before the picture
+  QDir().mkpath(QStringLiteral(ZARNIK_ARTEFACTS));
+  EXPECT_TRUE(window.grab().save(QStringLiteral(ZARNIK_ARTEFACTS "/first_login_home.png")));
 }
 
 }  // namespace
