@@ -1,2 +1,2 @@
-# Spreadsheet workbooks.
-zarnik_app_sources(xlsx.cpp)
+# Spreadsheet workbooks; plain number texts.
+zarnik_app_sources(plain_number.cpp xlsx.cpp)

@@ -1,6 +1,5 @@
 #include "screens/components/date_range.h"
 
-#include <QLocale>
 #include <QVariantMap>
 
 #include "core/platform/clock.h"
@@ -21,30 +20,26 @@ QString DateRangeBarState::label(const QDate& from, const QDate& to) const {
 QDate DateRangeBarState::lastSelectable() const { return Clock::today().addDays(1); }
 
 void DateRangePickerState::setFirst(const QDate& date) {
-  first_ = date;
+  page_.first = date;
   emit changed();
 }
 
 void DateRangePickerState::setLast(const QDate& date) {
-  last_ = date;
+  page_.last = date;
   emit changed();
 }
 
-bool DateRangePickerState::selectable(const QDate& date) const {
-  return date.isValid() && (!first_.isValid() || date >= first_) && (!last_.isValid() || date <= last_);
-}
-
 void DateRangePickerState::preset(const QDate& from, const QDate& to) {
-  start_ = selectable(from) ? from : QDate();
-  end_ = start_.isValid() && selectable(to) && to >= start_ ? to : QDate();
-  const QDate shown = end_.isValid() ? end_ : (start_.isValid() ? start_ : (last_.isValid() ? last_ : Clock::today()));
-  month_ = firstOfMonth(shown);
+  start_ = page_.allows(from) ? from : QDate();
+  end_ = start_.isValid() && page_.allows(to) && to >= start_ ? to : QDate();
+  const QDate last = page_.last.isValid() ? page_.last : Clock::today();
+  page_.showMonthOf(end_.isValid() ? end_ : (start_.isValid() ? start_ : last));
   emit changed();
 }
 
 void DateRangePickerState::pick(const QString& isoDay) {
   const QDate date = QDate::fromString(isoDay, Qt::ISODate);
-  if (!selectable(date)) return;
+  if (!page_.allows(date)) return;
   if (start_.isValid() && !end_.isValid() && date >= start_) {
     end_ = date;
   } else {
@@ -55,24 +50,18 @@ void DateRangePickerState::pick(const QString& isoDay) {
 }
 
 void DateRangePickerState::previousMonth() {
-  if (!canGoBack()) return;
-  month_ = month_.addMonths(-1);
-  emit changed();
+  if (page_.back()) emit changed();
 }
 
 void DateRangePickerState::nextMonth() {
-  if (!canGoForward()) return;
-  month_ = month_.addMonths(1);
-  emit changed();
+  if (page_.forward()) emit changed();
 }
 
-bool DateRangePickerState::canGoBack() const { return !first_.isValid() || month_ > firstOfMonth(first_); }
+bool DateRangePickerState::canGoBack() const { return page_.canGoBack(); }
 
-bool DateRangePickerState::canGoForward() const { return !last_.isValid() || month_ < firstOfMonth(last_); }
+bool DateRangePickerState::canGoForward() const { return page_.canGoForward(); }
 
-QString DateRangePickerState::monthTitle() const {
-  return QLocale(QLocale::English, QLocale::UnitedStates).toString(month_, QStringLiteral("MMMM yyyy"));
-}
+QString DateRangePickerState::monthTitle() const { return page_.title(); }
 
 QString DateRangePickerState::rangeTitle() const {
   if (!start_.isValid()) return QStringLiteral("Pick the first day");
@@ -82,15 +71,13 @@ QString DateRangePickerState::rangeTitle() const {
 
 QVariantList DateRangePickerState::cells() const {
   QVariantList cells;
-  if (!month_.isValid()) return cells;
-  const QDate gridStart = month_.addDays(-(month_.dayOfWeek() % 7));  // back to Sunday
-  for (int index = 0; index < 42; ++index) {
-    const QDate date = gridStart.addDays(index);
+  if (!page_.shown()) return cells;
+  for (const QDate& date : page_.days()) {
     const bool inRange = start_.isValid() && date >= start_ && date <= (end_.isValid() ? end_ : start_);
     cells.append(QVariantMap{{QStringLiteral("day"), date.day()},
                              {QStringLiteral("iso"), date.toString(Qt::ISODate)},
-                             {QStringLiteral("inMonth"), date.month() == month_.month()},
-                             {QStringLiteral("selectable"), selectable(date)},
+                             {QStringLiteral("inMonth"), page_.inMonth(date)},
+                             {QStringLiteral("selectable"), page_.allows(date)},
                              {QStringLiteral("inRange"), inRange},
                              {QStringLiteral("edge"), date == start_ || date == end_}});
   }

@@ -5,6 +5,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "screens/components/month_page.h"
+
 // The dates behind DateRangeBar's chips, read from Clock at each call.
 class DateRangeBarState : public QObject {
   Q_OBJECT
@@ -43,9 +45,9 @@ class DateRangePickerState : public QObject {
  public:
   using QObject::QObject;
 
-  QDate first() const { return first_; }
+  QDate first() const { return page_.first; }
   void setFirst(const QDate& date);
-  QDate last() const { return last_; }
+  QDate last() const { return page_.last; }
   void setLast(const QDate& date);
   QDate start() const { return start_; }
   QDate end() const { return end_; }
@@ -66,10 +68,7 @@ class DateRangePickerState : public QObject {
   void changed();
 
  private:
-  bool selectable(const QDate& date) const;
-  QDate first_ = QDate(2020, 1, 1);
-  QDate last_;
+  MonthPage page_;
   QDate start_;
   QDate end_;
-  QDate month_;  // the first day of the month shown
 };

@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/shell/ui.h"
 #include "support/ui_hooks.h"
+#include "screens/components/date_picker.h"
 #include "screens/components/date_range.h"
 #include "korvan/testing/run_task.h"
 
@@ -152,6 +153,79 @@ TEST(DateRangePicker, GridCoversSixWeeksFromSundayAndMarksTheRange) {
   int inRange = 0;
   for (const QVariant& cell : cells) inRange += cell.toMap().value("inRange").toBool();
   EXPECT_EQ(inRange, 3);
+}
+
+TEST(DatePicker, ChoosesOneAllowedDay) {
+  DatePickerState picker;
+  picker.setFirst(QDate(2020, 1, 1));
+  picker.setLast(QDate(2026, 3, 17));
+  picker.preset(QDate(2026, 3, 5));
+  EXPECT_EQ(picker.chosen(), QDate(2026, 3, 5));
+  EXPECT_EQ(picker.dayTitle(), QStringLiteral("05 Mar 2026"));
+  EXPECT_EQ(picker.monthTitle(), QStringLiteral("March 2026"));
+
+  picker.pick(QStringLiteral("2026-03-18"));  // after the last day
+  picker.pick(QStringLiteral("2019-12-31"));  // before the first day
+  picker.pick(QStringLiteral("not a day"));
+  EXPECT_EQ(picker.chosen(), QDate(2026, 3, 5));
+  picker.pick(QStringLiteral("2026-03-17"));
+  EXPECT_EQ(picker.chosen(), QDate(2026, 3, 17));
+
+  EXPECT_FALSE(picker.canGoForward());
+  picker.nextMonth();
+  EXPECT_EQ(picker.monthTitle(), QStringLiteral("March 2026"));
+  picker.previousMonth();
+  EXPECT_EQ(picker.monthTitle(), QStringLiteral("February 2026"));
+  EXPECT_EQ(picker.chosen(), QDate(2026, 3, 17));  // paging keeps the choice
+  EXPECT_EQ(picker.chosenDay(), QStringLiteral("2026-03-17"));
+}
+
+TEST(DatePicker, OpensFromDayKeys) {
+  DatePickerState picker;
+  picker.open(QStringLiteral("2026-03-05"), QStringLiteral("2020-01-01"), QStringLiteral("2026-03-17"));
+  EXPECT_EQ(picker.chosenDay(), QStringLiteral("2026-03-05"));
+  EXPECT_EQ(picker.first(), QDate(2020, 1, 1));
+  EXPECT_EQ(picker.last(), QDate(2026, 3, 17));
+  picker.open(QStringLiteral("2026-3-5"), QString(), QStringLiteral("no day"));  // no limits
+  EXPECT_EQ(picker.chosenDay(), QString());
+  EXPECT_FALSE(picker.first().isValid());
+  EXPECT_FALSE(picker.last().isValid());
+  picker.pick(QStringLiteral("1999-01-01"));
+  EXPECT_EQ(picker.chosenDay(), QStringLiteral("1999-01-01"));
+}
+
+TEST(DatePicker, ADayOutsideTheLimitsStartsWithNoChoiceOnTheNearestMonth) {
+  DatePickerState picker;
+  picker.setFirst(QDate(2020, 1, 1));
+  picker.setLast(QDate(2026, 3, 17));
+  picker.preset(QDate(2027, 8, 1));
+  EXPECT_FALSE(picker.hasChoice());
+  EXPECT_EQ(picker.dayTitle(), QStringLiteral("Pick a day"));
+  EXPECT_EQ(picker.monthTitle(), QStringLiteral("March 2026"));
+  picker.preset(QDate(2019, 6, 30));
+  EXPECT_FALSE(picker.hasChoice());
+  EXPECT_EQ(picker.monthTitle(), QStringLiteral("January 2020"));
+  EXPECT_FALSE(picker.canGoBack());
+  picker.preset(QDate(2020, 1, 1));  // the first day itself is allowed
+  EXPECT_EQ(picker.chosen(), QDate(2020, 1, 1));
+}
+
+TEST(DatePicker, GridMarksTheChosenDayAndTheAllowedOnes) {
+  DatePickerState picker;
+  picker.setFirst(QDate(2026, 3, 3));
+  picker.setLast(QDate(2026, 3, 10));
+  picker.preset(QDate(2026, 3, 4));
+  const QVariantList cells = picker.cells();
+  ASSERT_EQ(cells.size(), 42);
+  EXPECT_EQ(cells.first().toMap().value("iso").toString(), QStringLiteral("2026-03-01"));  // a Sunday
+  int chosen = 0, selectable = 0;
+  for (const QVariant& cell : cells) {
+    chosen += cell.toMap().value("chosen").toBool();
+    selectable += cell.toMap().value("selectable").toBool();
+  }
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(selectable, 8);  // 3 to 10 March
+  EXPECT_TRUE(cells[3].toMap().value("chosen").toBool());
 }
 
 TEST(ScreenFunctions, TestsReplaceThemAndMissingOnesDoNothing) {

@@ -11,6 +11,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QTimer>
+#include <QTest>
 #include <QBuffer>
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "core/shell/shell.h"
 #include "core/shell/theme.h"
 #include "core/shell/ui.h"
+#include "support/gui_driver.h"
 
 // Draws the theme and every shared component in a real window (run under
 // Xvfb) and keeps the pictures in the build's artefacts folder.
@@ -136,6 +138,44 @@ TEST_F(Screenshot, DateRangeBarReportsTheChosenRanges) {
   wait(300);
   EXPECT_EQ(lastRange(gallery), std::make_pair(QDate(2026, 2, 20), QDate(2026, 3, 5)));
   Clock::set({});
+  EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join('\n'));
+}
+
+// The day the gallery's picker last gave.
+QString lastDay(QQuickItem* gallery) { return gallery->property("lastDay").toString(); }
+
+// Finds the control of that object name anywhere in the window (dialogs sit
+// in the overlay) and presses it as a tap would.
+void tap(QQuickWindow* window, const char* name) {
+  const std::vector<QQuickItem*> found = gui::shown(window->contentItem(), QString::fromLatin1(name));
+  ASSERT_EQ(found.size(), 1u) << name;
+  QQuickItem* control = found.front();
+  const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+TEST_F(Screenshot, DatePickerGivesTheTappedDayOrNothing) {
+  show(QUrl::fromLocalFile(QStringLiteral(ZARNIK_GALLERY_QML)), {1200, 900});
+  QQuickItem* gallery = view.rootObject();
+  ASSERT_NE(gallery, nullptr);
+  const auto open = [&] {
+    QMetaObject::invokeMethod(gallery, "openDayPicker", Q_ARG(QVariant, QStringLiteral("2026-03-05")),
+                              Q_ARG(QVariant, QStringLiteral("2020-01-01")), Q_ARG(QVariant, QStringLiteral("2026-03-17")));
+    wait(400);
+  };
+  open();
+  EXPECT_TRUE(view.grabWindow().save(artefact(QStringLiteral("date_picker.png"))));
+  tap(&view, "day_2026-03-18");  // after the last day: nothing
+  tap(&view, "day_2026-03-12");
+  tap(&view, "dayOk");
+  wait(300);
+  EXPECT_EQ(lastDay(gallery), QStringLiteral("2026-03-12"));
+
+  open();
+  tap(&view, "day_2026-03-02");
+  tap(&view, "dayCancel");
+  wait(300);
+  EXPECT_EQ(lastDay(gallery), QStringLiteral("2026-03-12"));
   EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join('\n'));
 }
 

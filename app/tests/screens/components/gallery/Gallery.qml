@@ -21,6 +21,12 @@ Rectangle {
     property var lastRange: []
     function openPicker() { rangeBar.children[2].clicked() }
     function tapChip(index) { rangeBar.children[index].clicked() }
+    property string lastDay
+    function openDayPicker(day, first, last) { dayPicker.openWith(day, first, last) }
+    DatePicker {
+        id: dayPicker
+        onPicked: (day) => gallery.lastDay = day
+    }
 
     component Heading: Text {
         color: Theme.primary
