@@ -148,13 +148,17 @@ struct PrintingClient {
 };
 
 // Rasterising runs off the main thread: wait for its results (5 s at most).
-void waitUntil(const std::function<bool()>& done) {
+// Runs the event loop until done() holds; whether it did. The limit is
+// generous for a loaded machine: a passing wait ends as soon as it holds.
+bool waitUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 5000) {
+  while (!done()) {
+    if (timer.elapsed() > 30000) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(2);
   }
+  return true;
 }
 
 TEST_F(Services, RasterSendsEachPageThenTheEnd) {
@@ -165,7 +169,7 @@ TEST_F(Services, RasterSendsEachPageThenTheEnd) {
   args.insert(QStringLiteral("pdf"), twoPagePdf());
   args.insert(QStringLiteral("scale"), 0.5);
   ASSERT_TRUE(ask(messenger, kPrinting, QStringLiteral("raster"), args).ok());
-  waitUntil([&] { return client.finished(); });
+  ASSERT_TRUE(waitUntil([&] { return client.finished(); }));
   ASSERT_EQ(client.calls.size(), 3u);
   for (int page = 0; page < 2; ++page) {
     const QCborMap message = client.calls[page].arguments.toMap();
@@ -188,7 +192,7 @@ TEST_F(Services, RasterOfAMalformedPdfEndsWithItsError) {
   args.insert(QStringLiteral("pdf"), QByteArray("%PDF-1.4 this is not a document"));
   args.insert(QStringLiteral("scale"), 1.0);
   ask(messenger, kPrinting, QStringLiteral("raster"), args);
-  waitUntil([&] { return client.finished(); });
+  ASSERT_TRUE(waitUntil([&] { return client.finished(); }));
   ASSERT_EQ(client.calls.size(), 1u);
   EXPECT_EQ(client.calls[0].arguments.toMap().value(QStringLiteral("error")).toString(),
             QStringLiteral("Cannot raster a malformed PDF file"));
@@ -200,7 +204,7 @@ TEST_F(Services, PrintWithoutTheMainWindowReportsIt) {
   QCborMap args;
   args.insert(QStringLiteral("job"), 5);
   ask(messenger, kPrinting, QStringLiteral("print"), args);
-  waitUntil([&] { return client.finished(); });
+  ASSERT_TRUE(waitUntil([&] { return client.finished(); }));
   ASSERT_EQ(client.calls.size(), 1u);
   const QCborMap done = client.calls[0].arguments.toMap();
   EXPECT_EQ(client.calls[0].method, QStringLiteral("printEnd"));
@@ -242,7 +246,7 @@ TEST_F(Services, PrintAsksAppForTheChosenPaperThenPrintsItsDocument) {
   args.insert(QStringLiteral("width"), 595.0);
   args.insert(QStringLiteral("height"), 842.0);
   ASSERT_TRUE(ask(messenger, kPrinting, QStringLiteral("print"), args).ok());
-  waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("printEnd"); });
+  ASSERT_TRUE(waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("printEnd"); }));
   ASSERT_EQ(calls.size(), 2u);
   const QCborMap layout = calls[0].arguments.toMap();
   EXPECT_EQ(calls[0].method, QStringLiteral("layout"));
@@ -259,7 +263,7 @@ TEST_F(Services, PrintAsksAppForTheChosenPaperThenPrintsItsDocument) {
   calls.clear();
   layoutReply = QByteArray("not a pdf");
   ask(messenger, kPrinting, QStringLiteral("print"), args);
-  waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("printEnd"); });
+  ASSERT_TRUE(waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("printEnd"); }));
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_FALSE(calls[1].arguments.toMap().value(QStringLiteral("printed")).toBool());
   EXPECT_EQ(calls[1].arguments.toMap().value(QStringLiteral("error")).toString(),
@@ -268,7 +272,7 @@ TEST_F(Services, PrintAsksAppForTheChosenPaperThenPrintsItsDocument) {
   calls.clear();
   printer.accept = false;  // the user closes the dialog
   ask(messenger, kPrinting, QStringLiteral("print"), args);
-  waitUntil([&] { return !calls.empty(); });
+  ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_FALSE(calls[0].arguments.toMap().value(QStringLiteral("printed")).toBool());
   EXPECT_TRUE(calls[0].arguments.toMap().value(QStringLiteral("error")).isNull());
