@@ -147,14 +147,15 @@ struct PrintingClient {
   bool finished() const { return !calls.empty() && calls.back().method != QStringLiteral("page"); }
 };
 
-// Rasterising runs off the main thread: wait for its results (5 s at most).
-// Runs the event loop until done() holds; whether it did. The limit is
-// generous for a loaded machine: a passing wait ends as soon as it holds.
+// Runs the event loop until done() holds, for work the services do on the
+// thread pool; whether it did. Generous, since a busy machine (the whole suite
+// in parallel) can hold a rasterisation for seconds; a passing wait ends as
+// soon as it holds.
 bool waitUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > 30000) return false;
+    if (timer.elapsed() > 60000) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(2);
   }

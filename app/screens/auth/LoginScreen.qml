@@ -18,6 +18,17 @@ Page {
         onChanged: if (passwordField.text !== password) passwordField.text = password
     }
 
+    // The folder copy is offered once the first frame is on the screen.
+    Connections {
+        id: firstFrame
+        target: page.Window.window
+        enabled: login.first
+        function onFrameSwapped() {
+            firstFrame.enabled = false
+            login.offerFolderCopy()
+        }
+    }
+
     Flickable {
         id: scroller
         anchors.fill: parent
