@@ -5,6 +5,8 @@
 #include <QVariantMap>
 #include <cmath>
 
+#include "core/data/db.h"
+
 using korvan::List;
 using korvan::Map;
 using korvan::Value;
@@ -29,7 +31,10 @@ QVariant variantFromValue(const Value& value) {
   }
 }
 
+QVariant recordCarrier(const Value& record) { return QVariant::fromValue(Db::deep(record)); }
+
 Value valueFromVariant(const QVariant& variant) {
+  if (variant.metaType() == QMetaType::fromType<Value>()) return Db::deep(variant.value<Value>());
   if (variant.metaType() == QMetaType::fromType<QJSValue>()) return valueFromVariant(variant.value<QJSValue>().toVariant());
   switch (variant.metaType().id()) {
     case QMetaType::Bool: return Value(variant.toBool());

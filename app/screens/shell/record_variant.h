@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QVariant>
 
 #include "korvan/value.h"
@@ -10,6 +11,13 @@
 // survive the trip; state classes write records from what they read in C++.
 
 QVariant variantFromValue(const korvan::Value& value);
-// Also takes what QML hands over (a JS object arrives as QJSValue); anything
-// it cannot hold (dates, objects) becomes null.
+// A record handed from one screen's state to another's: carried whole in an
+// opaque value that QML passes on untouched, so 5.0 stays 5.0 (JavaScript
+// keeps no difference) and member order stays.
+QVariant recordCarrier(const korvan::Value& record);
+// Also takes what QML hands over (a JS object arrives as QJSValue) and a
+// record carrier (a changeable copy of its record); anything it cannot hold
+// (dates, objects) becomes null.
 korvan::Value valueFromVariant(const QVariant& variant);
+
+Q_DECLARE_METATYPE(korvan::Value)

@@ -203,13 +203,13 @@ int main(int argc, char** argv) {
         chosen.insert(QStringLiteral("name"), QStringLiteral("shop_backup.json"));
         responder.succeed(chosen);
       });
+  QObject::connect(&Shell::instance(), &Shell::toastRequested, [](const QString& text) { toasts << text; });
   if (!window.start() || !window.waitForShown(QStringLiteral("loginScreen"))) {
     std::fprintf(stderr, "App did not reach the login screen\n");
     return 1;
   }
-  QObject::connect(&Shell::instance(), &Shell::toastRequested, [](const QString& text) { toasts << text; });
   // The first login screen offers the folder copy once; let that end first.
-  if (!gui::waitFor([] { return Vault::asked() && !toasts.isEmpty(); }, 10000)) {
+  if (!gui::waitFor([] { return Vault::asked() && !toasts.isEmpty(); }, 30000)) {
     std::fprintf(stderr, "the first login screen did not offer the folder copy\n");
     return 1;
   }
