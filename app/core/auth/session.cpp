@@ -2,6 +2,7 @@
 
 #include "core/auth/auth.h"
 #include "core/data/db.h"
+#include "core/sync/sync.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ std::vector<Startup::Step> Session::startSteps() {
   return {
       {QStringLiteral("Opening the shop's data"), [] { return openShopData(); }},
       {QStringLiteral("Emptying old entries from the recycle bin"), [] { return Db::purgeBin(); }},
+      {QStringLiteral("Starting sync"), [] { return Sync::start(); }},
   };
 }
 
