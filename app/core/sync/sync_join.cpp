@@ -45,7 +45,7 @@ QCoro::Task<> Sync::_moveKeyToCredentialStore() {
 namespace {
 
 // Built outside the coroutines: GCC 12 cannot take braced maps of literals there.
-Value connectBody() { return connectBody(); }
+Value connectBody() { return Map{{"name", "macOS"}}; }
 
 Value configFor(std::int64_t device) {
   return Map{{"url", site::apiBase().toStdString()}, {"device", device}, {"since", 0}};

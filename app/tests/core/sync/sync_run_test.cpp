@@ -204,3 +204,39 @@ TEST_F(SyncRun, StatusSentences) {
 }
 
 }  // namespace
+
+namespace {
+
+class SyncKeyInMeta : public SyncRun {
+ protected:
+  void storeOldConfig() {
+    inTxn([](Transaction& txn) -> QCoro::Task<> {
+      co_await Db::meta.record(Value("sync")).put(txn, korvan::parseJson(R"({"url":"https://x.example/api","key":"old-password","device":3,"since":8})"));
+    });
+    reopen();
+  }
+};
+
+TEST_F(SyncKeyInMeta, MovesIntoTheCredentialStoreAtStart) {
+  credentials->secret.reset();
+  storeOldConfig();
+  run(Sync::_moveKeyToCredentialStore());
+  EXPECT_EQ(credentials->secret.value_or(""), "old-password");
+  EXPECT_EQ(json(stored(Db::meta, Value("sync"))), R"({"url":"https://x.example/api","device":3,"since":8})");
+  EXPECT_EQ(json(Db::syncConfig), R"({"url":"https://x.example/api","device":3,"since":8})");
+}
+
+TEST_F(SyncKeyInMeta, StaysAndIsUsedWhileTheStoreIsLocked) {
+  credentials->secret.reset();
+  credentials->broken = true;
+  storeOldConfig();
+  run(Sync::_moveKeyToCredentialStore());
+  EXPECT_EQ(stored(Db::meta, Value("sync"))["key"].textOr(""), "old-password");
+  LoopbackServer server([](const Request&) { return jsonResponse(200, R"({"ok":true})"); });
+  Db::syncConfig.set("url", (server.root() + "/api").toStdString());
+  run(Sync::run(true));
+  ASSERT_EQ(server.requests().size(), 1);
+  EXPECT_EQ(server.requests().front().header("Authorization"), "Bearer old-password");
+}
+
+}  // namespace

@@ -212,7 +212,7 @@ TEST_F(SyncService, TwoDevicesOfOneShopStayInStep) {
   EXPECT_EQ(pending(), 0);
 }
 
-TEST_F(SyncService, BillsFromOneDeviceReachTheOtherAtThisRate) {
+TEST_F(SyncService, ManyBillsFromOneDeviceAllReachTheOther) {
   setUpWithA();
   joinWithB();
   use(*a);
@@ -246,6 +246,8 @@ TEST_F(SyncService, AWrongPasswordChangesNothingHere) {
   EXPECT_EQ(Db::device(), 0);
   EXPECT_EQ(count(Db::suppliers), 1);
   EXPECT_FALSE(b->credentials->secret.has_value());
+  // The service slows down after a wrong password; its clock moves on.
+  ASSERT_TRUE(service::testing::Http(service->baseUrl()).post("/test/clock", korvan::parseJson(R"({"advanceSeconds":5})")).ok());
 
   // Saying no to replacing the data changes nothing either.
   EXPECT_FALSE(run(Sync::join(kPassword, []() -> QCoro::Task<bool> { co_return false; })));
