@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "core/sync/credential_store.h"
 #include "korvan/testing/run_task.h"
@@ -20,33 +20,35 @@ T run(QCoro::Task<T> task) {
 
 TEST(SystemCredentialStore, KeepsReplacesAndRemovesThePassword) {
   const std::unique_ptr<CredentialStore> store = makeSystemCredentialStore();
-  ASSERT_EQ(run(store->remove()), std::nullopt);
+  const auto message = [](const std::optional<QString>& error) { return error.value_or(QString()).toStdString(); };
+  ASSERT_EQ(message(run(store->remove())), "");
   const CredentialStore::Read none = run(store->read());
-  EXPECT_EQ(none.error, std::nullopt);
+  EXPECT_EQ(message(none.error), "");
   EXPECT_FALSE(none.secret.has_value());
 
-  EXPECT_EQ(run(store->write(QStringLiteral("first pass"))), std::nullopt);
-  EXPECT_EQ(run(store->write(QStringLiteral("shop-sync-ü"))), std::nullopt);
+  ASSERT_EQ(message(run(store->write(QStringLiteral("first pass")))), "");
+  ASSERT_EQ(message(run(store->write(QStringLiteral("shop-sync-ü")))), "");
   const CredentialStore::Read read = run(makeSystemCredentialStore()->read());
-  EXPECT_EQ(read.error, std::nullopt) << read.error->toStdString();
+  EXPECT_EQ(message(read.error), "");
   EXPECT_EQ(read.secret.value_or(QString()), QStringLiteral("shop-sync-ü"));
 
-  EXPECT_EQ(run(store->remove()), std::nullopt);
+  EXPECT_EQ(message(run(store->remove())), "");
   EXPECT_FALSE(run(store->read()).secret.has_value());
-  EXPECT_EQ(run(store->remove()), std::nullopt) << "removing what is gone is no failure";
+  EXPECT_EQ(message(run(store->remove())), "") << "removing what is gone is no failure";
 }
 
-// Runs the keyring daemon in the session, unlocked with a test password.
-bool startKeyring(QProcess& daemon) {
-  daemon.setProgram(QStringLiteral("gnome-keyring-daemon"));
-  daemon.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-  daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  daemon.start();
-  if (!daemon.waitForStarted()) return false;
-  daemon.write("test-keyring-password");
-  daemon.closeWriteChannel();
-  // It prints its environment once the secret service is on the bus.
-  return daemon.waitForReadyRead(20000);
+// Starts the keyring daemon in this session, unlocked with a test password.
+// It leaves the session's bus with the session, when the test has ended.
+bool startKeyring() {
+  QProcess starter;
+  starter.setProgram(QStringLiteral("gnome-keyring-daemon"));
+  starter.setArguments({QStringLiteral("--daemonize"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+  starter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  starter.start();
+  if (!starter.waitForStarted()) return false;
+  starter.write("test-keyring-password");
+  starter.closeWriteChannel();
+  return starter.waitForFinished(20000) && starter.exitCode() == 0;
 }
 
 }  // namespace
@@ -54,22 +56,22 @@ bool startKeyring(QProcess& daemon) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (qEnvironmentVariableIsEmpty(kInsideSession)) {
-    // Again, inside a D-Bus session of our own.
+    // Again, inside a D-Bus session of our own, with a keyring folder of its own.
+    QTemporaryDir keyrings;
+    if (!keyrings.isValid()) return 1;
     qputenv(kInsideSession, "1");
+    qputenv("XDG_DATA_HOME", keyrings.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", keyrings.path().toLocal8Bit());
     QStringList arguments{QStringLiteral("--"), QCoreApplication::applicationFilePath()};
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const int code = QProcess::execute(QStringLiteral("dbus-run-session"), arguments);
     if (code < 0) std::fprintf(stderr, "dbus-run-session could not be started\n");
     return code < 0 ? 1 : code;
   }
-  QProcess daemon;
-  if (!startKeyring(daemon)) {
+  if (!startKeyring()) {
     std::fprintf(stderr, "the keyring daemon did not start\n");
     return 1;
   }
   ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  daemon.terminate();
-  daemon.waitForFinished(5000);
-  return result;
+  return RUN_ALL_TESTS();
 }
