@@ -11,6 +11,7 @@
 #include "core/auth/session.h"
 #include "core/shell/shell.h"
 #include "core/shell/startup.h"
+#include "screens/update/update_offer.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ extern "C" Q_DECL_EXPORT int zarnikAppStart(ZarnikHost* host) {
   if (!host->engine || !host->content) return fail(QStringLiteral("the host gave no engine or view"));
   Host::attach(host->messenger, host->textures);
   Shell::installUiHooks();
+  installUpdateOffer();
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   QQuickStyle::setStyle(QStringLiteral("Material"));
   host->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -66,6 +66,18 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Every figure is taken this many times, in turns with its peers.
+constexpr int kSamples = 5;
+
+// The samples of one figure, in the order taken.
+struct Samples {
+  std::vector<double> values;
+  void add(double value) { values.push_back(value); }
+  double min() const { return *std::min_element(values.begin(), values.end()); }
+  double max() const { return *std::max_element(values.begin(), values.end()); }
+  double mid() const { return median(values); }
+};
+
 void check(int code, sqlite3* db, const char* what) {
   if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW)
     throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
@@ -139,7 +151,9 @@ void writeNedb(const fs::path& path, const std::vector<std::pair<std::string, co
   for (const auto& [name, values] : stores) {
     for (std::size_t i = 0; i < values->size(); ++i) {
       const std::string json = toJson((*values)[i]);
-      out << R"({"_id":")" << name << ':' << (i + 1) << R"(","store":")" << name << "\"," << json.substr(1) << '\n';
+      // "key" as a number, so that NeDB can break ties of a sort in key order as the others do.
+      out << R"({"_id":")" << name << ':' << (i + 1) << R"(","key":)" << (i + 1) << R"(,"store":")" << name << "\","
+          << json.substr(1) << '\n';
     }
   }
 }
@@ -187,11 +201,11 @@ int generate(const fs::path& dir, int saleCount) {
 
 struct Row {
   std::string name;
-  double korvan;
+  Samples korvan;
   std::string unit;
-  std::vector<std::pair<std::string, double>> peers;  // name, figure
+  std::vector<std::pair<std::string, Samples>> peers;  // name, figure
   std::string goal;
-  bool met;
+  bool met;  // by the medians
 };
 
 std::string slurp(const fs::path& path) {
@@ -201,13 +215,22 @@ std::string slurp(const fs::path& path) {
   return text.str();
 }
 
-double bareSimdjsonParse(const fs::path& journal, std::size_t& lines) {
+// A bare simdjson parse of every line of the journal, the floor of an open:
+// parse alone, of the file already in memory, and read + parse.
+struct ParseFloor {
+  double parseMs = 0;
+  double readAndParseMs = 0;
+  std::size_t lines = 0;
+};
+
+ParseFloor bareSimdjsonParse(const fs::path& journal) {
+  ParseFloor floor;
   const auto start = Clock::now();
   simdjson::padded_string text;
   if (simdjson::padded_string::load(journal.string()).get(text) != simdjson::SUCCESS)
     throw std::runtime_error("cannot read " + journal.string());
+  const auto parseStart = Clock::now();
   simdjson::dom::parser parser;
-  lines = 0;
   const char* at = text.data();
   const char* end = text.data() + text.size();
   while (at < end) {
@@ -217,21 +240,23 @@ double bareSimdjsonParse(const fs::path& journal, std::size_t& lines) {
     // The rest of the file after a line is its padding; no copy is made.
     if (parser.parse(at, static_cast<std::size_t>(lineEnd - at), false).get(root) != simdjson::SUCCESS)
       throw std::runtime_error("bad line in the journal");
-    ++lines;
+    ++floor.lines;
     at = lineEnd + 1;
   }
-  return millisecondsSince(start);
+  floor.parseMs = millisecondsSince(parseStart);
+  floor.readAndParseMs = millisecondsSince(start);
+  return floor;
 }
 
 struct NedbFigures {
   double loadMs = 0;
-  double findMs = 0;
-  std::int64_t found = 0;
+  Samples findMs;
+  std::vector<std::int64_t> keys;  // of the last query, in its order
 };
 
 NedbFigures runNedb(const std::string& script, const fs::path& file) {
   const std::string command = "node --max-old-space-size=16384 " + script + " " + file.string() + " " + kFrom + " " +
-                              kTo + " " + std::to_string(kQueryLimit);
+                              kTo + " " + std::to_string(kQueryLimit) + " " + std::to_string(kSamples);
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) throw std::runtime_error("cannot start node");
   std::string output;
@@ -239,7 +264,11 @@ NedbFigures runNedb(const std::string& script, const fs::path& file) {
   while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
   if (::pclose(pipe) != 0) throw std::runtime_error("the NeDB run failed: " + output);
   const Value figures = parseJson(output);
-  return {figures["loadMs"].toDouble(), figures["findMs"].toDouble(), figures["found"].asInt()};
+  NedbFigures nedb;
+  nedb.loadMs = figures["loadMs"].toDouble();
+  for (const Value& time : figures["findMs"].asList()) nedb.findMs.add(time.toDouble());
+  for (const Value& key : figures["keys"].asList()) nedb.keys.push_back(key.asInt());
+  return nedb;
 }
 
 Finder monthQuery() {
@@ -248,13 +277,12 @@ Finder monthQuery() {
                 kQueryLimit};
 }
 
-std::vector<std::int64_t> sqliteQuery(sqlite3* db, double& milliseconds) {
+std::vector<std::int64_t> sqliteQuery(sqlite3* db, Samples& milliseconds) {
   Statement query(db,
                   "SELECT key, doc FROM sales WHERE json_extract(doc, '$.date') >= ?1 AND json_extract(doc, '$.date') < ?2 "
                   "ORDER BY json_extract(doc, '$.date') DESC, key LIMIT ?3");
-  std::vector<double> times;
   std::vector<std::int64_t> keys;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < kSamples; ++round) {
     keys.clear();
     const auto start = Clock::now();
     sqlite3_bind_text(query.statement, 1, kFrom.data(), static_cast<int>(kFrom.size()), SQLITE_STATIC);
@@ -265,9 +293,8 @@ std::vector<std::int64_t> sqliteQuery(sqlite3* db, double& milliseconds) {
       (void)sqlite3_column_text(query.statement, 1);
     }
     sqlite3_reset(query.statement);
-    times.push_back(millisecondsSince(start));
+    milliseconds.add(millisecondsSince(start));
   }
-  milliseconds = median(times);
   return keys;
 }
 
@@ -281,8 +308,9 @@ QCoro::Task<> saveBill(Database& db, const Value& sale, const std::vector<Value>
   });
 }
 
+// Each sample is the median of a block of commits.
 struct CommitFigures {
-  double korvanMs, appendMs, sqliteMs;
+  Samples korvanMs, appendMs, sqliteMs;
   std::size_t bytes;
   double korvanFastestMs, appendFastestMs;
 };
@@ -347,9 +375,18 @@ CommitFigures measureCommits(const fs::path& dir, const bench::ShopData& data) {
   sqlite3_finalize(put.statement);
   put.statement = nullptr;
   sqlite3_close(sql);
-  return {median(korvanTimes), median(appendTimes), median(sqliteTimes), billBytes.size(),
-          *std::min_element(korvanTimes.begin(), korvanTimes.end()),
-          *std::min_element(appendTimes.begin(), appendTimes.end())};
+  CommitFigures figures{{}, {}, {}, billBytes.size(), *std::min_element(korvanTimes.begin(), korvanTimes.end()),
+                        *std::min_element(appendTimes.begin(), appendTimes.end())};
+  const std::size_t block = korvanTimes.size() / kSamples;
+  const auto blockMedian = [block](const std::vector<double>& times, int index) {
+    return median(std::vector<double>(times.begin() + index * block, times.begin() + (index + 1) * block));
+  };
+  for (int i = 0; i < kSamples; ++i) {
+    figures.korvanMs.add(blockMedian(korvanTimes, i));
+    figures.appendMs.add(blockMedian(appendTimes, i));
+    figures.sqliteMs.add(blockMedian(sqliteTimes, i));
+  }
+  return figures;
 }
 
 double bareWrite(const fs::path& path, const std::string& bytes) {
@@ -375,26 +412,40 @@ std::string fixed(double value, int decimals = 2) {
   return text;
 }
 
+std::string range(const Samples& samples, int decimals = 2) {
+  return fixed(samples.min(), decimals) + "/" + fixed(samples.mid(), decimals) + "/" + fixed(samples.max(), decimals);
+}
+
 void printTable(const std::vector<Row>& rows) {
-  std::printf("\n%-44s %14s  %-44s %s\n", "measure", "korvan", "peers (figure, korvan's ratio)", "goal");
+  std::printf("\nmin/median/max of %d samples; ratios of the medians\n", kSamples);
+  std::printf("%-40s %-26s %-70s %s\n", "measure", "korvan", "peers (figure, korvan's ratio)", "goal");
   for (const Row& row : rows) {
     std::string peers;
     for (const auto& [name, figure] : row.peers) {
       if (!peers.empty()) peers += "; ";
-      peers += name + " " + fixed(figure) + " (" + fixed(row.korvan / figure, 3) + "x)";
+      peers += name + " " + range(figure) + " (" + fixed(row.korvan.mid() / figure.mid(), 3) + "x)";
     }
-    std::printf("%-44s %11s %-2s  %-44s %s: %s\n", row.name.c_str(), fixed(row.korvan).c_str(), row.unit.c_str(),
+    std::printf("%-40s %-23s %-2s %-70s %s: %s\n", row.name.c_str(), range(row.korvan).c_str(), row.unit.c_str(),
                 peers.c_str(), row.goal.c_str(), row.met ? "met" : "MISSED");
   }
+}
+
+Value samplesValue(const Samples& samples) {
+  List values;
+  for (const double value : samples.values) values.push_back(Value(value));
+  return Value(Map{{"min", Value(samples.min())},
+                   {"median", Value(samples.mid())},
+                   {"max", Value(samples.max())},
+                   {"samples", Value(std::move(values))}});
 }
 
 void writeJson(const fs::path& path, const std::vector<Row>& rows, const Map& extra) {
   List list;
   for (const Row& row : rows) {
     Map peers;
-    for (const auto& [name, figure] : row.peers) peers.append(name, Value(figure));
+    for (const auto& [name, figure] : row.peers) peers.append(name, samplesValue(figure));
     list.push_back(Value(Map{{"measure", Value(row.name)},
-                             {"korvan", Value(row.korvan)},
+                             {"korvan", samplesValue(row.korvan)},
                              {"unit", Value(row.unit)},
                              {"peers", Value(std::move(peers))},
                              {"goal", Value(row.goal)},
@@ -403,6 +454,47 @@ void writeJson(const fs::path& path, const std::vector<Row>& rows, const Map& ex
   std::ofstream(path) << toJson(Value(Map{{"results", Value(std::move(list))}, {"details", Value(extra)}}),
                                 JsonStyle::Indented)
                       << '\n';
+}
+
+std::string keysCheck(const std::vector<std::int64_t>& korvanKeys, const std::vector<std::int64_t>& peerKeys) {
+  if (korvanKeys == peerKeys) return "same keys in the same order";
+  for (std::size_t i = 0; i < std::min(korvanKeys.size(), peerKeys.size()); ++i) {
+    if (korvanKeys[i] != peerKeys[i])
+      return "DIFFERENT at " + std::to_string(i) + ": " + std::to_string(korvanKeys[i]) + " against " +
+             std::to_string(peerKeys[i]);
+  }
+  return "DIFFERENT counts: " + std::to_string(korvanKeys.size()) + " against " + std::to_string(peerKeys.size());
+}
+
+struct OpenFigures {
+  Samples openMs, parseMs, readAndParseMs, residentRatio, stallMs;
+};
+
+// Opens the journal afresh for every sample, in turns with the bare parse,
+// and gives the last database opened.
+std::shared_ptr<Database> measureOpens(const fs::path& journal, OpenFigures& figures) {
+  const auto journalBytes = static_cast<double>(fs::file_size(journal));
+  StallMeter stall;
+  std::shared_ptr<Database> db;
+  for (int sample = 0; sample < kSamples; ++sample) {
+    const ParseFloor floor = bareSimdjsonParse(journal);
+    figures.parseMs.add(floor.parseMs);
+    figures.readAndParseMs.add(floor.readAndParseMs);
+    db.reset();
+    malloc_trim(0);
+    const std::size_t residentBefore = residentBytes();
+    stall.start();
+    const auto start = Clock::now();
+    db = run(Database::open(journal.string()));
+    figures.openMs.add(millisecondsSince(start));
+    figures.stallMs.add(stall.stop());
+    figures.residentRatio.add(static_cast<double>(residentBytes() - residentBefore) / journalBytes);
+    std::cout << "open " << sample + 1 << ": " << fixed(figures.openMs.values.back(), 1) << " ms (parse "
+              << fixed(floor.parseMs, 1) << ", read + parse " << fixed(floor.readAndParseMs, 1) << "), resident "
+              << fixed(figures.residentRatio.values.back(), 3) << "x, stall " << fixed(figures.stallMs.values.back())
+              << " ms" << std::endl;
+  }
+  return db;
 }
 
 int measure(const fs::path& dir, const std::string& nedbScript, const fs::path& resultsPath) {
@@ -414,100 +506,91 @@ int measure(const fs::path& dir, const std::string& nedbScript, const fs::path& 
   std::cout << "journal: " << saleCount << " sales, " << fixed(static_cast<double>(journalBytes) / 1e6, 1) << " MB\n";
   StallMeter stall;
 
-  // 1. Open.
-  std::size_t parsedLines = 0;
-  const double bareParseMs = bareSimdjsonParse(journal, parsedLines);
-  std::cout << "bare simdjson parse: " << fixed(bareParseMs, 1) << " ms for " << parsedLines << " lines\n";
-  malloc_trim(0);
-  const std::size_t residentBefore = residentBytes();
-  stall.start();
-  auto start = Clock::now();
-  auto db = run(Database::open(journal.string()));
-  const double openMs = millisecondsSince(start);
-  const double openStallMs = stall.stop();
-  const std::size_t residentAfter = residentBytes();
-  malloc_trim(0);
-  const std::size_t residentTrimmed = residentBytes();
-  std::cout << "korvan open: " << fixed(openMs, 1) << " ms, longest stall " << fixed(openStallMs) << " ms\n";
+  // 1. Open, and resident memory over it.
+  OpenFigures opens;
+  auto db = measureOpens(journal, opens);
 
   std::cout << "NeDB (node) loading and querying..." << std::endl;
   const NedbFigures nedb = runNedb(nedbScript, dir / "shop.nedb");
-  std::cout << "NeDB load " << fixed(nedb.loadMs, 0) << " ms, find " << fixed(nedb.findMs) << " ms\n";
+  std::cout << "NeDB load " << fixed(nedb.loadMs, 0) << " ms, find " << range(nedb.findMs) << " ms\n";
 
-  // 3. Filter + sort + limit.
+  // 3. Filter + sort + limit, after one round that warms the caches.
   const Finder query = monthQuery();
-  std::vector<double> findTimes;
+  run(sales.find(*db, query));
+  Samples findMs;
+  Samples findStallMs;
   std::vector<std::int64_t> korvanKeys;
-  double findStallMs = 0;
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < kSamples; ++round) {
     stall.start();
-    start = Clock::now();
+    const auto start = Clock::now();
     const auto found = run(sales.find(*db, query));
-    findTimes.push_back(millisecondsSince(start));
-    findStallMs = std::max(findStallMs, stall.stop());
+    findMs.add(millisecondsSince(start));
+    findStallMs.add(stall.stop());
     korvanKeys.clear();
     for (const auto& snapshot : found) korvanKeys.push_back(snapshot.key.asInt());
   }
-  const double findMs = median(findTimes);
   sqlite3* sql = nullptr;
   check(sqlite3_open_v2((dir / "shop.sqlite").c_str(), &sql, SQLITE_OPEN_READONLY, nullptr), sql, "open");
-  double sqliteFindMs = 0;
+  Samples sqliteFindMs;
   const std::vector<std::int64_t> sqliteKeys = sqliteQuery(sql, sqliteFindMs);
   sqlite3_close(sql);
-  if (korvanKeys != sqliteKeys) std::cout << "WARNING: korvan and SQLite found different records\n";
-  std::cout << "find: korvan " << fixed(findMs) << " ms, SQLite " << fixed(sqliteFindMs) << " ms\n";
+  const std::string sqliteCheck = keysCheck(korvanKeys, sqliteKeys);
+  const std::string nedbCheck = keysCheck(korvanKeys, nedb.keys);
+  std::cout << "find: korvan " << range(findMs) << " ms, SQLite " << range(sqliteFindMs) << " ms; against SQLite: "
+            << sqliteCheck << "; against NeDB: " << nedbCheck << '\n';
 
   // 2. Commits.
   const bench::ShopData commitData = bench::makeShopData(200);
   const CommitFigures commits = measureCommits(dir, commitData);
-  std::cout << "commit: korvan " << fixed(commits.korvanMs, 3) << " ms, bare append " << fixed(commits.appendMs, 3)
-            << " ms, SQLite " << fixed(commits.sqliteMs, 3) << " ms (" << commits.bytes << " bytes); fastest: korvan "
+  std::cout << "commit: korvan " << range(commits.korvanMs, 3) << " ms, bare append " << range(commits.appendMs, 3)
+            << " ms, SQLite " << range(commits.sqliteMs, 3) << " ms (" << commits.bytes << " bytes); fastest: korvan "
             << fixed(commits.korvanFastestMs, 3) << " ms, bare append " << fixed(commits.appendFastestMs, 3) << " ms\n";
 
-  // 4. Compaction, from the records in memory.
-  stall.start();
-  start = Clock::now();
-  run(implOf(*db).compact());
-  const double compactMs = millisecondsSince(start);
-  const double compactStallMs = stall.stop();
-  const std::string compacted = slurp(journal);
-  const double bareWriteMs = bareWrite(dir / "bare-write.tmp", compacted);
-  std::cout << "compaction: " << fixed(compactMs, 1) << " ms, bare write " << fixed(bareWriteMs, 1) << " ms\n";
+  // 4. Compaction from the records in memory, in turns with the bare write of its bytes.
+  Samples compactMs, compactStallMs, bareWriteMs;
+  for (int sample = 0; sample < kSamples; ++sample) {
+    stall.start();
+    const auto start = Clock::now();
+    run(implOf(*db).compact());
+    compactMs.add(millisecondsSince(start));
+    compactStallMs.add(stall.stop());
+    bareWriteMs.add(bareWrite(dir / "bare-write.tmp", slurp(journal)));
+    std::cout << "compaction " << sample + 1 << ": " << fixed(compactMs.values.back(), 1) << " ms, bare write "
+              << fixed(bareWriteMs.values.back(), 1) << " ms" << std::endl;
+  }
 
-  const double longestStall = std::max({openStallMs, findStallMs, compactStallMs});
-  const double residentGrowth = static_cast<double>(residentAfter - residentBefore);
-  const double residentRatio = residentGrowth / static_cast<double>(journalBytes);
+  Samples longestStall;
+  for (int i = 0; i < kSamples; ++i)
+    longestStall.add(std::max({opens.stallMs.values[i], findStallMs.values[i], compactStallMs.values[i]}));
   const std::vector<Row> rows = {
-      {"1. open of the journal", openMs, "ms", {{"simdjson parse", bareParseMs}, {"NeDB load", nedb.loadMs}},
-       "<= 2x the bare parse", openMs <= 2 * bareParseMs},
+      {"1. open of the journal", opens.openMs, "ms",
+       {{"simdjson read+parse", opens.readAndParseMs}, {"simdjson parse", opens.parseMs}, {"NeDB load", Samples{{nedb.loadMs}}}},
+       "<= 2x the read+parse", opens.openMs.mid() <= 2 * opens.readAndParseMs.mid()},
       {"2. commit of a saved bill (8 records)", commits.korvanMs, "ms",
        {{"bare append+fdatasync", commits.appendMs}, {"SQLite WAL FULL", commits.sqliteMs}}, "<= 1.2x the bare append",
-       commits.korvanMs <= 1.2 * commits.appendMs},
+       commits.korvanMs.mid() <= 1.2 * commits.appendMs.mid()},
       {"3. month filter, date desc, limit 50", findMs, "ms", {{"SQLite json_extract", sqliteFindMs}, {"NeDB find", nedb.findMs}},
-       ">= 20x faster than SQLite, >= 5x than NeDB", findMs * 20 <= sqliteFindMs && findMs * 5 <= nedb.findMs},
+       ">= 20x faster than SQLite, >= 5x than NeDB",
+       findMs.mid() * 20 <= sqliteFindMs.mid() && findMs.mid() * 5 <= nedb.findMs.mid()},
       {"4. compaction", compactMs, "ms", {{"bare write+fsync", bareWriteMs}}, "<= 1.5x the bare write",
-       compactMs <= 1.5 * bareWriteMs},
-      {"5. longest loop stall (1, 3, 4)", longestStall, "ms", {}, "<= 8 ms", longestStall <= 8},
-      {"6. resident memory / journal size", residentRatio, "x", {}, "<= 2x", residentRatio <= 2},
+       compactMs.mid() <= 1.5 * bareWriteMs.mid()},
+      {"5. longest loop stall (1, 3, 4)", longestStall, "ms", {}, "<= 8 ms", longestStall.mid() <= 8},
+      {"6. resident memory / journal size", opens.residentRatio, "x", {}, "<= 2x", opens.residentRatio.mid() <= 2},
   };
   printTable(rows);
-  std::printf("\nstalls: open %.2f ms, find %.2f ms, compaction %.2f ms; resident growth %.1f MB (%.1f MB after "
-              "malloc_trim) for a %.1f MB journal\n",
-              openStallMs, findStallMs, compactStallMs, residentGrowth / 1e6,
-              static_cast<double>(residentTrimmed - residentBefore) / 1e6, static_cast<double>(journalBytes) / 1e6);
+  std::printf("\nstalls (max): open %.2f ms, find %.2f ms, compaction %.2f ms; a %.1f MB journal\n", opens.stallMs.max(),
+              findStallMs.max(), compactStallMs.max(), static_cast<double>(journalBytes) / 1e6);
   writeJson(resultsPath, rows,
             Map{{"sales", Value(saleCount)},
                 {"journalBytes", Value(static_cast<std::int64_t>(journalBytes))},
                 {"commitBytes", Value(static_cast<std::int64_t>(commits.bytes))},
                 {"commitFastestMs", Value(commits.korvanFastestMs)},
                 {"bareAppendFastestMs", Value(commits.appendFastestMs)},
-                {"openStallMs", Value(openStallMs)},
-                {"findStallMs", Value(findStallMs)},
-                {"compactStallMs", Value(compactStallMs)},
-                {"residentGrowthBytes", Value(residentGrowth)},
-                {"residentGrowthAfterTrimBytes", Value(static_cast<double>(residentTrimmed - residentBefore))},
-                {"nedbFound", Value(nedb.found)},
-                {"queryMatchesSqlite", Value(korvanKeys == sqliteKeys)}});
+                {"openStallMs", samplesValue(opens.stallMs)},
+                {"findStallMs", samplesValue(findStallMs)},
+                {"compactStallMs", samplesValue(compactStallMs)},
+                {"queryAgainstSqlite", Value(sqliteCheck)},
+                {"queryAgainstNedb", Value(nedbCheck)}});
   std::cout << "figures written to " << resultsPath << '\n';
   return 0;
 }
@@ -530,8 +613,8 @@ int profileFind(const fs::path& dir, int rounds) {
 // Only the commits, for a profiler.
 int profileCommits(const fs::path& dir) {
   const CommitFigures commits = measureCommits(dir, bench::makeShopData(200));
-  std::cout << "commit: korvan " << fixed(commits.korvanMs, 3) << " ms, bare append " << fixed(commits.appendMs, 3)
-            << " ms, SQLite " << fixed(commits.sqliteMs, 3) << " ms; fastest: korvan " << fixed(commits.korvanFastestMs, 3)
+  std::cout << "commit: korvan " << range(commits.korvanMs, 3) << " ms, bare append " << range(commits.appendMs, 3)
+            << " ms, SQLite " << range(commits.sqliteMs, 3) << " ms; fastest: korvan " << fixed(commits.korvanFastestMs, 3)
             << " ms, bare append " << fixed(commits.appendFastestMs, 3) << " ms\n";
   return 0;
 }
@@ -549,6 +632,13 @@ int profileCompact(const fs::path& dir) {
   return 0;
 }
 
+// Only the open, for a profiler.
+int profileOpen(const fs::path& dir) {
+  OpenFigures figures;
+  measureOpens(dir / "shop.db", figures);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -558,6 +648,7 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "generate") return generate(args[1], std::stoi(args[2]));
     if (args.size() == 2 && args[0] == "commit") return profileCommits(args[1]);
     if (args.size() == 2 && args[0] == "compact") return profileCompact(args[1]);
+    if (args.size() == 2 && args[0] == "open") return profileOpen(args[1]);
     if (args.size() == 3 && args[0] == "find") return profileFind(args[1], std::stoi(args[2]));
     if ((args.size() == 3 || args.size() == 4) && args[0] == "measure")
       return measure(args[1], args[2], args.size() == 4 ? fs::path(args[3]) : fs::path(args[1]) / "results.json");

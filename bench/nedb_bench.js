@@ -1,27 +1,27 @@
 // NeDB's side of engine_bench: loads the same records from NeDB's own file
 // format and runs the month query (date range, latest first, limited).
-//   node nedb_bench.js FILE FROM TO LIMIT   prints {"loadMs", "findMs", "found"}
+//   node nedb_bench.js FILE FROM TO LIMIT SAMPLES
+// prints {"loadMs", "findMs": [one per sample], "keys": [the record keys found, in order]}
 'use strict';
 const path = require('path');
 const Datastore = require(path.join(__dirname, 'node_modules', '@seald-io', 'nedb'));
 
 async function main() {
-  const [file, from, to, limit] = process.argv.slice(2);
+  const [file, from, to, limit, samples] = process.argv.slice(2);
   const startLoad = process.hrtime.bigint();
   const db = new Datastore({ filename: file });
   await db.loadDatabaseAsync();
   const loadMs = Number(process.hrtime.bigint() - startLoad) / 1e6;
 
   const times = [];
-  let found = 0;
-  for (let round = 0; round < 5; round += 1) {
+  let keys = [];
+  for (let round = 0; round < Number(samples); round += 1) {
     const start = process.hrtime.bigint();
-    const docs = await db.findAsync({ date: { $gte: from, $lt: to } }).sort({ date: -1 }).limit(Number(limit));
+    const docs = await db.findAsync({ date: { $gte: from, $lt: to } }).sort({ date: -1, key: 1 }).limit(Number(limit));
     times.push(Number(process.hrtime.bigint() - start) / 1e6);
-    found = docs.length;
+    keys = docs.map((doc) => doc.key);
   }
-  times.sort((a, b) => a - b);
-  process.stdout.write(JSON.stringify({ loadMs, findMs: times[Math.floor(times.length / 2)], found }) + '\n');
+  process.stdout.write(JSON.stringify({ loadMs, findMs: times, keys }) + '\n');
 }
 
 main().catch((error) => {

@@ -4,7 +4,11 @@
 // puts of existing variants), resends some pages as if their reply was lost,
 // and then checks that every operation was applied exactly once.
 //
-//   service_load [--devices N] [--ops N] [--max-page N]
+// The same load runs on SQLite and on a private PostgreSQL server it starts.
+// Then 40 wrong sync passwords from 40 addresses arrive at once, and the time
+// of status requests sent meanwhile is measured.
+//
+//   service_load [--devices N] [--ops N] [--max-page N] [--database sqlite|postgresql|both] [--processes N]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,6 +19,7 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -23,11 +28,13 @@
 #include <vector>
 
 #include "korvan/json.h"
+#include "postgres_cluster.h"
 #include "service_harness.h"
 
 namespace {
 
 using service::testing::Http;
+using service::testing::PostgresCluster;
 using service::testing::ServiceProcess;
 
 const QByteArray kPassword = QByteArrayLiteral("load-test-password");
@@ -181,14 +188,74 @@ bool appliedExactlyOnce(Http& http, std::int64_t reader, const Totals& totals) {
   return same;
 }
 
-int runLoad(int devices, int operations, int maxPage) {
+// Sends 40 wrong passwords from 40 addresses at once and, until all are
+// answered, a status request every 20 ms; prints the status requests' times.
+void measureStatusUnderWrongPasswords(const QString& url) {
+  constexpr int kGuesses = 40;
+  std::vector<std::unique_ptr<QNetworkAccessManager>> managers;
+  int open = kGuesses;
+  QEventLoop loop;
+  for (int i = 0; i < kGuesses; ++i) {
+    managers.push_back(std::make_unique<QNetworkAccessManager>());
+    managers.back()->setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request{QUrl(url + "/api/connect")};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer wrong-guess-" + QByteArray::number(i));
+    request.setRawHeader(QByteArrayLiteral("X-Forwarded-For"), "203.0.113." + QByteArray::number(i + 1));
+    QNetworkReply* reply = managers.back()->post(request, QByteArrayLiteral(R"({"name":"guess"})"));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+      reply->deleteLater();
+      if (--open == 0) loop.quit();
+    });
+  }
+  std::vector<double> times;
+  QNetworkAccessManager statusClient;
+  statusClient.setProxy(QNetworkProxy::NoProxy);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    QNetworkReply* reply = statusClient.get(QNetworkRequest{QUrl(url + "/api/status")});
+    QObject::connect(reply, &QNetworkReply::finished, reply, [&times, reply, timer] {
+      reply->deleteLater();
+      times.push_back(static_cast<double>(timer->nsecsElapsed()) / 1e6);
+    });
+  });
+  QElapsedTimer all;
+  all.start();
+  poll.start(20);
+  loop.exec();
+  poll.stop();
+  const double guessesMs = static_cast<double>(all.nsecsElapsed()) / 1e6;
+  std::sort(times.begin(), times.end());
+  if (times.empty()) return;
+  std::printf("status while %d wrong passwords arrive: %zu requests, median %.1f ms, slowest %.1f ms "
+              "(the guesses took %.0f ms to answer)\n",
+              kGuesses, times.size(), times[times.size() / 2], times.back(), guessesMs);
+}
+
+int runLoad(int devices, int operations, int maxPage, bool postgresql, int processes) {
   QTemporaryDir folder;
-  ServiceProcess service(folder.filePath(QStringLiteral("data")));
+  std::unique_ptr<PostgresCluster> cluster;
+  QStringList arguments;
+  if (postgresql) {
+    cluster = std::make_unique<PostgresCluster>();
+    arguments << QStringLiteral("--database") << cluster->createDatabase();
+  }
+  ServiceProcess service(folder.filePath(QStringLiteral("data")), arguments);
+  // On PostgreSQL more service processes may share the database; devices are spread over them.
+  std::vector<std::unique_ptr<ServiceProcess>> peers;
+  std::vector<QString> urls{service.baseUrl()};
+  for (int i = 1; postgresql && i < processes; ++i) {
+    peers.push_back(std::make_unique<ServiceProcess>(folder.filePath(QStringLiteral("peer%1").arg(i)), arguments));
+    urls.push_back(peers.back()->baseUrl());
+  }
   Http http(service.baseUrl());
   if (!http.post("/api/setup", korvan::Map{{"key", kPassword.toStdString()}}, kPassword).ok()) return 1;
-  std::vector<std::int64_t> numbers;
-  for (int i = 0; i < devices; ++i)
-    numbers.push_back(http.post("/api/connect", korvan::Map{{"name", "load"}}, kPassword).json["device"].intOr(0));
+  const auto connect = [&] {
+    return http.post("/api/connect", korvan::Map{{"name", "load"}}, kPassword).json["device"].intOr(0);
+  };
+  std::vector<std::int64_t> numbers{connect()};
 
   Totals totals;
   QElapsedTimer clock;
@@ -201,6 +268,8 @@ int runLoad(int devices, int operations, int maxPage) {
   if (!http.post("/api/sync", korvan::Map{{"device", numbers[0]}, {"since", 0}, {"ops", variants}}, kPassword).ok())
     return 1;
   totals.requests += 1;
+  // The others join the shop that now has data.
+  while (static_cast<int>(numbers.size()) < devices) numbers.push_back(connect());
 
   std::vector<std::unique_ptr<SimDevice>> simulated;
   const int rest = operations - kVariants;
@@ -209,7 +278,8 @@ int runLoad(int devices, int operations, int maxPage) {
   for (int i = 0; i < devices; ++i) {
     const int share = rest / devices + (i < rest % devices ? 1 : 0);
     simulated.push_back(std::make_unique<SimDevice>(numbers[static_cast<std::size_t>(i)], i == 0 ? kVariants : 0,
-                                                    share, maxPage, service.baseUrl(), totals));
+                                                    share, maxPage, urls[static_cast<std::size_t>(i) % urls.size()],
+                                                    totals));
   }
   for (auto& device : simulated) device->start([&] {
     if (--running == 0) loop.quit();
@@ -219,11 +289,12 @@ int runLoad(int devices, int operations, int maxPage) {
 
   const std::int64_t reader = http.post("/api/connect", korvan::Map{{"name", "check"}}, kPassword).json["device"].intOr(0);
   const bool exact = totals.failures == 0 && appliedExactlyOnce(http, reader, totals);
-  std::printf("devices: %d, operations: %d, sync requests: %d (of which %d resent pages)\n", devices, operations,
-              totals.requests, totals.resends);
+  std::printf("service processes: %zu, devices: %d, operations: %d, sync requests: %d (of which %d resent pages)\n",
+              urls.size(), devices, operations, totals.requests, totals.resends);
   std::printf("time: %.2f s, requests per second: %.0f, operations per second: %.0f\n", seconds,
               totals.requests / seconds, operations / seconds);
   std::printf("every operation applied exactly once: %s\n", exact ? "yes" : "NO");
+  measureStatusUnderWrongPasswords(service.baseUrl());
   return exact ? 0 : 1;
 }
 
@@ -239,13 +310,26 @@ int main(int argc, char** argv) {
                                QStringLiteral("10000"));
   const QCommandLineOption page(QStringLiteral("max-page"), QStringLiteral("Most operations in one request."),
                                 QStringLiteral("n"), QStringLiteral("20"));
-  parser.addOptions({devices, ops, page});
+  const QCommandLineOption processes(QStringLiteral("processes"),
+                                     QStringLiteral("Service processes sharing the database (PostgreSQL only), 1 to 4."),
+                                     QStringLiteral("n"), QStringLiteral("1"));
+  const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("sqlite, postgresql or both."),
+                                    QStringLiteral("engine"), QStringLiteral("both"));
+  parser.addOptions({devices, ops, page, database, processes});
   parser.process(app);
   const int deviceCount = std::clamp(parser.value(devices).toInt(), 2, 10);
   const int operations = std::max(parser.value(ops).toInt(), kVariants + deviceCount);
   const int maxPage = std::clamp(parser.value(page).toInt(), 1, 100);
   try {
-    return runLoad(deviceCount, operations, maxPage);
+    // Both engines by default, side by side in one run under the same machine load.
+    const QString engine = parser.value(database);
+    int result = 0;
+    for (const bool postgresql : {false, true}) {
+      if (engine != QLatin1String("both") && (engine == QLatin1String("postgresql")) != postgresql) continue;
+      std::printf("database: %s\n", postgresql ? "PostgreSQL" : "SQLite");
+      result |= runLoad(deviceCount, operations, maxPage, postgresql, std::clamp(parser.value(processes).toInt(), 1, 4));
+    }
+    return result;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "service_load: %s\n", error.what());
     return 1;

@@ -46,10 +46,12 @@ class JsonEncodableCodec {
   // True when some adapter carries the value.
   bool supportsType(const Value& value) const;
   const std::vector<TypeAdapter>& adapters() const { return adapters_; }
+  // The adapter that carries the value, or null.
+  const TypeAdapter* adapterFor(const Value& value) const;
+  // The adapter of that name, or null.
+  const TypeAdapter* adapterNamed(std::string_view name) const;
 
  private:
-  const TypeAdapter* adapterFor(const Value& value) const;
-  const TypeAdapter* adapterNamed(std::string_view name) const;
   bool encodeChanged(const Value& value, std::size_t depth, Value& result) const;
   bool decodeChanged(const Value& value, std::size_t depth, Value& result) const;
 
@@ -63,5 +65,18 @@ const JsonEncodableCodec& defaultJsonEncodableCodec();
 // values and the file's JSON values.
 inline Value toJsonEncodable(const Value& value) { return defaultJsonEncodableCodec().encode(value); }
 inline Value fromJsonEncodable(const Value& value) { return defaultJsonEncodableCodec().decode(value); }
+
+// appendJson(out, toJsonEncodable(value)) in one walk, writing straight into
+// out: the same text, and for the values a store holds (sanitized ones) the
+// same failures. On failure out is left as it was. Defined in json.cpp.
+void appendEncodedJson(std::string& out, const Value& value);
+// The bytes a reader may look at past the end of a text it parses.
+inline constexpr std::size_t kJsonReadPadding = 64;
+
+// fromJsonEncodable(parseJson(text)) in one walk, without building the plain
+// value first: the same value and the same failures. With padded, at least
+// kJsonReadPadding readable bytes follow the text, so it is parsed where it
+// lies instead of being copied first. Defined in json.cpp.
+Value parseEncodedJson(std::string_view text, bool padded = false);
 
 }  // namespace korvan

@@ -1,3 +1,4 @@
+#include "cooperator.h"
 #include "database_impl.h"
 #include "korvan/errors.h"
 
@@ -11,6 +12,7 @@ QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)
   std::exception_ptr failure;
   {
     const auto guard = co_await d.transactionLock.acquire();
+    globalCooperator().startWork();
     Transaction txn(*this, ++d.lastTransactionId);
     d.currentTransaction = &txn;
     d.currentTransactionId = txn.id();
@@ -103,11 +105,8 @@ QCoro::Task<> Database::Impl::writeCommit(PendingCommit& commit) {
     try {
       std::string bytes;
       const auto count = static_cast<std::int64_t>(commit.records.size());
-      for (const auto& [store, record] : commit.records) {
-        bytes += commitLineText(RecordLine{record->key, store->name(), record->deleted, record->value},
-                                bytes.empty() ? count : 0);
-        bytes += '\n';
-      }
+      for (const auto& [store, record] : commit.records)
+        appendCommitLine(bytes, record->key, store->name(), record->deleted, record->value, bytes.empty() ? count : 0);
       storage.appendDurably(bytes);
     } catch (...) {
       appendFailure = std::current_exception();

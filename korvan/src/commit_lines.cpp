@@ -13,17 +13,51 @@ std::string commitLineText(const RecordLine& record, std::int64_t commitLines) {
   return toJson(toJsonEncodable(map));
 }
 
-ReadLine readLine(std::string_view text) {
+void appendCommitLine(std::string& out, const Value& key, std::string_view store, bool deleted, const Value& value,
+                      std::int64_t commitLines) {
+  // The members in the order of recordLineMap, then "lines"; the line map
+  // itself is never a one-member map, so the codec leaves it as it is.
+  const std::size_t sizeBefore = out.size();
+  try {
+    out += "{\"key\":";
+    appendJson(out, key);
+    if (deleted) out += ",\"deleted\":true";
+    if (store != kMainStoreName) {
+      out += ",\"store\":";
+      appendJson(out, Value(store));
+    }
+    if (!deleted) {
+      out += ",\"value\":";
+      appendEncodedJson(out, value);
+    }
+    if (commitLines > 1) {
+      out += ",\"";
+      out += kCommitLinesMember;
+      out += "\":";
+      appendJson(out, Value(commitLines));
+    }
+    out += "}\n";
+  } catch (...) {
+    out.resize(sizeBefore);
+    throw;
+  }
+}
+
+ReadLine readLine(std::string_view text, bool padded) {
   ReadLine line;
   Value object;
   try {
-    const Value plain = parseJson(text);
-    if (!plain.isMap()) {
-      line.error = "Invalid line, not a map";
-      return line;
+    // The codec's decoding as the line is read; a line that decodes to
+    // something other than a map is read as the plain object.
+    object = parseEncodedJson(text, padded);
+    if (!object.isMap()) {
+      const Value plain = parseJson(text);
+      if (!plain.isMap()) {
+        line.error = "Invalid line, not a map";
+        return line;
+      }
+      object = plain;
     }
-    object = fromJsonEncodable(plain);
-    if (!object.isMap()) object = plain;
   } catch (const std::exception& error) {
     line.error = error.what();
     return line;

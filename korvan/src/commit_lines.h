@@ -18,6 +18,12 @@ inline constexpr std::string_view kCommitLinesMember = "lines";
 // when it opens a commit of more than one line.
 std::string commitLineText(const RecordLine& record, std::int64_t commitLines);
 
+// Appends commitLineText(RecordLine{key, store, deleted, value}, commitLines)
+// and a line feed, written straight into out without building the line's
+// map; on failure out is left as it was.
+void appendCommitLine(std::string& out, const Value& key, std::string_view store, bool deleted, const Value& value,
+                      std::int64_t commitLines);
+
 // A later line of the file as the open reads it.
 struct ReadLine {
   enum class Kind { Meta, Record, Stop, Bad };
@@ -30,7 +36,8 @@ struct ReadLine {
 
 // Classifies a later line. Meta lines with wrong members fail (type error,
 // or the invalid-codec DatabaseException) in any reading mode; every other
-// failure makes a bad line.
-ReadLine readLine(std::string_view text);
+// failure makes a bad line. With padded, kJsonReadPadding readable bytes
+// follow the text (as after a LineReader's lines).
+ReadLine readLine(std::string_view text, bool padded = false);
 
 }  // namespace korvan

@@ -1,38 +1,25 @@
 #include <algorithm>
 
 #include "database_impl.h"
-#include "codec.h"
 #include "cooperator.h"
 #include "korvan/json.h"
 
 namespace korvan {
 namespace {
 
-// The record line of a live record, as recordLineText writes it, appended
-// without building the line map first.
-void appendLiveLine(std::string& out, const std::string& store, const Record& record) {
-  out += "{\"key\":";
-  appendJson(out, record.key);
-  if (store != kMainStoreName) {
-    out += ",\"store\":";
-    appendJson(out, Value(store));
-  }
-  out += ",\"value\":";
-  appendJson(out, toJsonEncodable(record.value));
-  out += "}\n";
-}
-
 // Frees the replaced journal's blocks a few megabytes at a time, pausing
-// through the cooperator: freed all at once, inside the rename or the last
-// close, a 244 MB journal holds the event loop for about 40 ms. The file has
-// no name on the disk any more, so its content matters to nobody.
+// before each step: freed all at once, inside the rename or the last close, a
+// 244 MB journal holds the event loop for about 40 ms, and on a busy disk
+// one 4 MB step takes up to 7 ms by itself (smaller steps cost more in all:
+// 1 MB steps took 0.76 s for that file against 0.3 s). The file has no name
+// on the disk any more, so its content matters to nobody.
 QCoro::Task<> releaseInSteps(std::unique_ptr<AppendFile> replaced) {
   constexpr std::uint64_t kStepBytes = 4 << 20;
   try {
     for (std::uint64_t length = replaced->size(); length > 0;) {
+      co_await globalCooperator().pauseNow();
       length -= std::min(length, kStepBytes);
       replaced->truncate(length);
-      if (globalCooperator().needCooperate()) co_await globalCooperator().cooperate();
     }
   } catch (const FileError&) {
     // The close frees the rest at once; the compaction itself is done.
@@ -64,7 +51,7 @@ QCoro::Task<> Database::Impl::compact() {
   for (const auto& [name, records] : snapshot) {
     for (const auto& record : *records) {
       if (globalCooperator().needCooperate()) co_await globalCooperator().cooperate();
-      appendLiveLine(buffer, name, *record);
+      appendCommitLine(buffer, record->key, name, false, record->value, 0);
       ++lines;
       if (buffer.size() > kBatchBytes) {
         tmp->append(buffer);

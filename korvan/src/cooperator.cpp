@@ -32,11 +32,36 @@ QCoro::Task<> pauseThroughLoop() {
 Cooperator::Cooperator() { stopwatch_.start(); }
 
 bool Cooperator::needCooperate() const noexcept {
-  return pausePending_ || stopwatch_.nsecsElapsed() > std::chrono::nanoseconds(delay).count();
+  if (pausePending_) return true;
+  if (!markerPending_) watchForLoopTurn();
+  return stopwatch_.nsecsElapsed() > std::chrono::nanoseconds(delay).count();
+}
+
+void Cooperator::startWork() noexcept {
+  if (pausePending_ || !loopTurned_) return;
+  // The work before the loop turned has ended; what starts now is new work.
+  stopwatch_.restart();
+  loopTurned_ = false;
+}
+
+void Cooperator::watchForLoopTurn() const noexcept {
+  markerPending_ = true;
+  try {
+    QTimer::singleShot(0, &markerContext_, [this] {
+      markerPending_ = false;
+      loopTurned_ = true;
+    });
+  } catch (...) {
+    markerPending_ = false;  // no marker: the budget then counts wall time, as without one
+  }
 }
 
 QCoro::Task<> Cooperator::cooperate() {
   if (!needCooperate()) co_return;
+  co_await pauseNow();
+}
+
+QCoro::Task<> Cooperator::pauseNow() {
   if (pausePending_) {
     co_await pauseThroughLoop();
     co_return;
@@ -44,6 +69,7 @@ QCoro::Task<> Cooperator::cooperate() {
   pausePending_ = true;
   co_await pauseThroughLoop();
   stopwatch_.restart();
+  loopTurned_ = false;
   pausePending_ = false;
 }
 

@@ -160,7 +160,7 @@ QCoro::Task<LoadResult> Database::Impl::load(LineReader reader) {
   while ((text = reader.next())) {
     ++stat.lineCount;
     if (globalCooperator().needCooperate()) co_await globalCooperator().cooperate();
-    ReadLine line = readLine(*text);
+    ReadLine line = readLine(*text, true);
     switch (line.kind) {
       case ReadLine::Kind::Meta:
         dropOpenGroup();

@@ -2,11 +2,15 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
+#include "codec.h"
+#include "double_text.h"
 #include "korvan/errors.h"
 
 namespace korvan {
@@ -24,24 +28,11 @@ void appendDouble(std::string& out, double value) {
   if (!std::isfinite(value)) {
     throw argumentError("non finite double " + nonFiniteText(value) + " not supported");
   }
-  char buffer[64];
   const double magnitude = std::fabs(value);
-  if (magnitude != 0 && (magnitude >= 1e21 || magnitude < 1e-6)) {
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-    // to_chars pads the exponent to two digits (1e-07); the journal's form has none (1e-7).
-    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    const std::size_t signAt = text.find('e') + 1;
-    out.append(text.substr(0, signAt + 1));
-    std::size_t digitsAt = signAt + 1;
-    while (digitsAt + 1 < text.size() && text[digitsAt] == '0') ++digitsAt;
-    out.append(text.substr(digitsAt));
-    return;
-  }
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
-  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  out.append(text);
-  if (text.find('.') == std::string_view::npos) out.append(".0");
+  if (magnitude >= 1e-6 && magnitude < 1e21 && appendShortDecimal(out, value)) return;
+  appendDoubleGenerally(out, value);
 }
+
 
 void appendEscapedByte(std::string& out, unsigned char byte) {
   switch (byte) {
@@ -70,7 +61,28 @@ bool wordNeedsCare(std::uint64_t word) {
   return ((controls | ((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes) | word) & highs) != 0;
 }
 
+// Member names and most texts of a record are short and plain: one check
+// of two words and one append.
+bool appendShortPlainText(std::string& out, std::string_view text) {
+  constexpr std::size_t kShortMax = 16;
+  const std::size_t size = text.size();
+  if (size > kShortMax) return false;
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;  // plain bytes for the unused places
+  std::uint64_t head = kBlanks;
+  std::uint64_t tail = kBlanks;
+  if (size > 0) std::memcpy(&head, text.data(), std::min<std::size_t>(size, 8));
+  if (size > 8) std::memcpy(&tail, text.data() + 8, size - 8);
+  if (wordNeedsCare(head) || wordNeedsCare(tail)) return false;
+  char quoted[kShortMax + 2];
+  quoted[0] = '"';
+  std::memcpy(quoted + 1, text.data(), size);
+  quoted[size + 1] = '"';
+  out.append(quoted, size + 2);
+  return true;
+}
+
 void appendText(std::string& out, std::string_view text) {
+  if (appendShortPlainText(out, text)) return;
   out.push_back('"');
   const char* data = text.data();
   const std::size_t size = text.size();
@@ -102,9 +114,17 @@ void appendText(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+bool isEscapeCandidate(const Map& map) {
+  return map.size() == 1 && map.entryAt(0).name().starts_with(JsonEncodableCodec::escapePrefix);
+}
+
+// Writes JSON; with a codec it writes the codec's encoding of the value as it
+// goes (adapter objects for Timestamps and Blobs, {"@": map} around a map
+// whose one key begins with "@", whose content is then written as it is).
 class JsonWriter {
  public:
-  JsonWriter(std::string& out, JsonStyle style) : out_(out), indented_(style == JsonStyle::Indented) {}
+  JsonWriter(std::string& out, JsonStyle style, const JsonEncodableCodec* codec = nullptr)
+      : out_(out), indented_(style == JsonStyle::Indented), codec_(codec) {}
 
   void write(const Value& value, std::size_t depth) {
     switch (value.type()) {
@@ -114,18 +134,53 @@ class JsonWriter {
       case Value::Type::Double: appendDouble(out_, value.asDouble()); return;
       case Value::Type::Text: appendText(out_, value.asText()); return;
       case Value::Type::List: writeList(value.asList(), depth + 1); return;
-      case Value::Type::Map: writeMap(value.asMap(), depth + 1); return;
+      case Value::Type::Map:
+        if (codec_ != nullptr && isEscapeCandidate(value.asMap())) {
+          writeEscaped(value, depth + 1);
+        } else {
+          writeMap(value.asMap(), depth + 1);
+        }
+        return;
       case Value::Type::Timestamp:
       case Value::Type::Blob:
+        if (codec_ != nullptr) {
+          writeAdapted(value, depth + 1);
+          return;
+        }
         throw argumentError("type " + std::string(value.typeName()) + " not supported by JSON");
     }
   }
 
  private:
-  static void checkDepth(std::size_t depth) {
+  // The codec's depth check runs over the value before the writer's, with a message of its own.
+  void checkDepth(std::size_t depth) const {
     if (depth > kMaxJsonDepth) {
-      throw argumentError("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+      throw argumentError("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels" +
+                          (codec_ != nullptr ? " not supported" : ""));
     }
+  }
+
+  void writeAdapted(const Value& value, std::size_t depth) {
+    const TypeAdapter* adapter = codec_->adapterFor(value);
+    if (adapter == nullptr) {
+      throw argumentError(std::string(value.typeName()) + " in " + value.toString() + ": not supported");
+    }
+    Map wrapped;
+    wrapped.append(std::string(JsonEncodableCodec::escapePrefix) + adapter->name, Value(adapter->encode(value)));
+    const JsonEncodableCodec* codec = codec_;
+    codec_ = nullptr;  // the adapter's object is plain JSON, checked by the writer alone
+    writeMap(wrapped, depth);
+    codec_ = codec;
+  }
+
+  void writeEscaped(const Value& value, std::size_t depth) {
+    checkDepth(depth);
+    Map escaped;
+    escaped.append(JsonEncodableCodec::escapePrefix, value);
+    const JsonEncodableCodec* codec = codec_;
+    codec_ = nullptr;  // the codec leaves an escaped map's content as it is
+    writeMap(escaped, depth);
+    codec_ = codec;
   }
 
   void appendInt(std::int64_t number) {
@@ -172,6 +227,7 @@ class JsonWriter {
 
   std::string& out_;
   const bool indented_;
+  const JsonEncodableCodec* codec_;
 };
 
 // ---------------------------------------------------------------- reading
@@ -195,6 +251,7 @@ simdjson::dom::parser makeParser() {
   }
 }
 
+template <bool Decode>
 Value convert(simdjson::dom::element element);
 
 // A bit of a 64-bit filter for a key: a repeated key always finds its bit set.
@@ -205,48 +262,86 @@ std::uint64_t keyFilterBit(std::string_view key) {
   return std::uint64_t{1} << (mixed >> 58);
 }
 
+template <bool Decode>
 void addMember(Map& map, std::string_view key, bool repeated, simdjson::dom::element value) {
   if (repeated) {
-    map.set(key, convert(value));
+    map.set(key, convert<Decode>(value));
   } else {
-    map.append(key, convert(value));
+    map.append(key, convert<Decode>(value));
   }
 }
 
 // Repeated keys are rare: a filter over the keys seen sends only a possible
 // repeat to a lookup; large objects keep a set of their keys to stay linear.
-Value convertObject(simdjson::dom::object object) {
-  Map map;
-  const std::size_t size = object.size();
-  map.reserve(size);
+// Builds the map in a node with room for all its members.
+template <bool Decode>
+Value convertMembers(simdjson::dom::object object, std::size_t size) {
+  Value result = Value::newMap(size);
+  Map& map = result.mutableMap();
   constexpr std::size_t kFilterLimit = 24;
   if (size <= kFilterLimit) {
     std::uint64_t keysSeen = 0;
     for (const auto field : object) {
       const std::uint64_t bit = keyFilterBit(field.key);
-      addMember(map, field.key, (keysSeen & bit) != 0 && map.contains(field.key), field.value);
+      addMember<Decode>(map, field.key, (keysSeen & bit) != 0 && map.contains(field.key), field.value);
       keysSeen |= bit;
     }
   } else {
     std::unordered_set<std::string_view> seen;
     seen.reserve(size);
-    for (const auto field : object) addMember(map, field.key, !seen.insert(field.key).second, field.value);
+    for (const auto field : object) addMember<Decode>(map, field.key, !seen.insert(field.key).second, field.value);
   }
-  return Value(std::move(map));
+  return result;
 }
 
+// The codec's decoding of an object of one member whose key begins with "@":
+// "@" gives the member as it stands, an adapter's name with a text it reads
+// gives the adapter's value. Absent when the object stays a map.
+std::optional<Value> decodeEscaped(std::string_view key, simdjson::dom::element value) {
+  const std::string_view name = key.substr(JsonEncodableCodec::escapePrefix.size());
+  if (name.empty()) return convert<false>(value);
+  const TypeAdapter* adapter = defaultJsonEncodableCodec().adapterNamed(name);
+  if (adapter == nullptr || !value.is_string()) return std::nullopt;
+  try {
+    return adapter->decode(value.get_string().value_unsafe());
+  } catch (const Error&) {
+    return std::nullopt;  // not this adapter's text after all: the object stays a plain map
+  }
+}
+
+template <bool Decode>
+Value convertObject(simdjson::dom::object object) {
+  const std::size_t size = object.size();
+  if constexpr (Decode) {
+    if (size == 1) {
+      const auto field = *object.begin();
+      if (field.key.starts_with(JsonEncodableCodec::escapePrefix)) {
+        if (auto decoded = decodeEscaped(field.key, field.value)) return std::move(*decoded);
+      }
+    }
+  }
+  Value map = convertMembers<Decode>(object, size);
+  if constexpr (Decode) {
+    // Repeated keys that leave one member beginning with "@": decode it as the codec would the plain map.
+    if (size > 1 && isEscapeCandidate(map.asMap())) return fromJsonEncodable(convertMembers<false>(object, size));
+  }
+  return map;
+}
+
+template <bool Decode>
 Value convertArray(simdjson::dom::array array) {
   List list;
   list.reserve(array.size());
-  for (const auto element : array) list.push_back(convert(element));
+  for (const auto element : array) list.push_back(convert<Decode>(element));
   return Value(std::move(list));
 }
 
+template <bool Decode>
 Value convert(simdjson::dom::element element) {
   using simdjson::dom::element_type;
   switch (element.type()) {
-    case element_type::OBJECT: return convertObject(element.get_object().value_unsafe());
-    case element_type::ARRAY: return convertArray(element.get_array().value_unsafe());
+    case element_type::OBJECT: return convertObject<Decode>(element.get_object().value_unsafe());
+    case element_type::ARRAY: return convertArray<Decode>(element.get_array().value_unsafe());
     case element_type::STRING: return Value(element.get_string().value_unsafe());
     case element_type::INT64: return Value(element.get_int64().value_unsafe());
     case element_type::UINT64:
@@ -257,6 +352,16 @@ Value convert(simdjson::dom::element element) {
     case element_type::NULL_VALUE: return Value();
   }
   throw formatError("invalid JSON value");
+}
+
+static_assert(simdjson::SIMDJSON_PADDING <= kJsonReadPadding);
+
+simdjson::dom::element parseDocument(std::string_view text, bool padded = false) {
+  thread_local simdjson::dom::parser parser = makeParser();
+  simdjson::dom::element root;
+  const simdjson::error_code code = parser.parse(text.data(), text.size(), !padded).get(root);
+  if (code != simdjson::SUCCESS) throwParseError(code);
+  return root;
 }
 
 }  // namespace
@@ -279,12 +384,18 @@ std::string toJson(const Value& value, JsonStyle style) {
   return out;
 }
 
-Value parseJson(std::string_view text) {
-  thread_local simdjson::dom::parser parser = makeParser();
-  simdjson::dom::element root;
-  const simdjson::error_code code = parser.parse(text.data(), text.size(), true).get(root);
-  if (code != simdjson::SUCCESS) throwParseError(code);
-  return convert(root);
+Value parseJson(std::string_view text) { return convert<false>(parseDocument(text)); }
+
+Value parseEncodedJson(std::string_view text, bool padded) { return convert<true>(parseDocument(text, padded)); }
+
+void appendEncodedJson(std::string& out, const Value& value) {
+  const std::size_t sizeBefore = out.size();
+  try {
+    JsonWriter(out, JsonStyle::Compact, &defaultJsonEncodableCodec()).write(value, 0);
+  } catch (...) {
+    out.resize(sizeBefore);
+    throw;
+  }
 }
 
 }  // namespace korvan

@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
 // The first "\n" or "\r" at or after from, or npos.
-std::size_t findLineEnd(const std::string& text, std::size_t from) {
+std::size_t findLineEnd(std::string_view text, std::size_t from) {
   const char* start = text.data() + from;
   const std::size_t length = text.size() - from;
   const void* feed = std::memchr(start, '\n', length);
@@ -22,48 +22,53 @@ std::size_t findLineEnd(const std::string& text, std::size_t from) {
 
 }  // namespace
 
-LineReader::LineReader(std::unique_ptr<ReadStream> stream, Mode mode) : stream_(std::move(stream)), mode_(mode) {}
+LineReader::LineReader(std::unique_ptr<ReadStream> stream, Mode mode)
+    : stream_(std::move(stream)), mode_(mode), blockData_(new char[kBlockBytes + kJsonReadPadding]) {}
 
 bool LineReader::fill() {
   if (atEnd_) return false;
-  block_.resize(kBlockBytes);
-  const std::size_t count = stream_->read(block_.data(), block_.size());
-  block_.resize(count);
+  blockSize_ = stream_->read(blockData_.get(), kBlockBytes);
   offset_ = 0;
-  if (count == 0) atEnd_ = true;
-  return count > 0;
+  if (blockSize_ == 0) atEnd_ = true;
+  return blockSize_ > 0;
 }
 
 bool LineReader::nextChunk(std::string_view& line) {
   carry_.clear();
   bool carrying = false;
+  // A line kept in carry_ gets the padding after it too.
+  const auto carried = [this] {
+    carry_.reserve(carry_.size() + kJsonReadPadding);
+    return std::string_view(carry_);
+  };
   for (;;) {
-    if (offset_ == block_.size() && !fill()) {
-      line = carry_;
+    if (offset_ == blockSize_ && !fill()) {
+      line = carried();
       if (!line.empty()) endedWithoutLineEnd_ = true;
       return false;
     }
+    const std::string_view block = this->block();
     if (skipLineFeed_) {
       skipLineFeed_ = false;
-      if (block_[offset_] == '\n') {
+      if (block[offset_] == '\n') {
         ++offset_;
         continue;
       }
     }
-    const std::size_t end = findLineEnd(block_, offset_);
+    const std::size_t end = findLineEnd(block, offset_);
     if (end == std::string::npos) {
-      carry_.append(block_, offset_);
+      carry_.append(block.substr(offset_));
       carrying = true;
-      offset_ = block_.size();
+      offset_ = blockSize_;
       continue;
     }
     if (carrying) {
-      carry_.append(block_, offset_, end - offset_);
-      line = carry_;
+      carry_.append(block.substr(offset_, end - offset_));
+      line = carried();
     } else {
-      line = std::string_view(block_).substr(offset_, end - offset_);
+      line = block.substr(offset_, end - offset_);
     }
-    skipLineFeed_ = mode_ == Mode::Strict && block_[end] == '\r';
+    skipLineFeed_ = mode_ == Mode::Strict && block[end] == '\r';
     offset_ = end + 1;
     return true;
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "korvan/file_system.h"
+#include "codec.h"
 #include "korvan/json.h"
 
 namespace korvan {
@@ -17,7 +18,8 @@ namespace korvan {
 //  empty; malformed UTF-8 fails with a format error.
 //  Tolerant: every "\n" and "\r" byte ends a line; empty lines and lines of
 //  malformed UTF-8 are dropped and counted.
-// A delivered line stays valid until the next call.
+// A delivered line stays valid until the next call, and at least
+// kJsonReadPadding readable bytes follow it, so that it can be parsed in place.
 class LineReader {
  public:
   enum class Mode { Strict, Tolerant };
@@ -36,9 +38,13 @@ class LineReader {
   // when one ended, false at the end of the file (line_ holds the rest).
   bool nextChunk(std::string_view& line);
 
+  // The block read last; allocated once, with room for the padding after it.
+  std::string_view block() const { return {blockData_.get(), blockSize_}; }
+
   std::unique_ptr<ReadStream> stream_;
   Mode mode_;
-  std::string block_;
+  std::unique_ptr<char[]> blockData_;
+  std::size_t blockSize_ = 0;
   std::size_t offset_ = 0;
   bool atEnd_ = false;
   bool skipLineFeed_ = false;  // a "\r" ended the last line; a "\n" right after it belongs to it

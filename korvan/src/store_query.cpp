@@ -1,4 +1,5 @@
 // Queries on a store: the scan, filters, sort orders and limits.
+#include <algorithm>
 #include <map>
 
 #include "cooperative_sort.h"
@@ -118,10 +119,9 @@ QCoro::Task<RecordList> findRecords(Database::Impl& d, const Transaction* txn, S
   const auto& orders = finder->sortOrders;
   std::vector<std::vector<std::string>> paths;
   for (const auto& order : orders) paths.push_back(getFieldParts(order.field));
-  std::vector<SortItem> items;
-  co_await scan(d, txn, store, filter, [&](const RecordPtr& record) {
-    SortItem item{record, {}};
-    item.values.reserve(orders.size());
+  const auto readSortValues = [&](const RecordPtr& record, SortItem& item) {
+    item.record = record;
+    item.values.clear();
     for (std::size_t i = 0; i < orders.size(); ++i) {
       const std::string& field = orders[i].field;
       if (field == kKeyField || field == kValueField || !record->value.isMap())
@@ -129,9 +129,7 @@ QCoro::Task<RecordList> findRecords(Database::Impl& d, const Transaction* txn, S
       else
         item.values.push_back(getPartsMapValue(record->value, paths[i]));
     }
-    items.push_back(std::move(item));
-    return true;
-  });
+  };
   const auto compareThenKey = [&orders](const SortItem& a, const SortItem& b) {
     for (std::size_t i = 0; i < orders.size(); ++i) {
       const int order = compareAscending(a.values[i], b.values[i]);
@@ -139,13 +137,42 @@ QCoro::Task<RecordList> findRecords(Database::Impl& d, const Transaction* txn, S
     }
     return compareKey(a.record->key, b.record->key);
   };
-  CooperativeSort<SortItem, decltype(compareThenKey)> sorter(globalCooperator(), compareThenKey);
-  co_await sorter.sort(items);
+  std::vector<SortItem> items;
+  if (limit) {
+    // Only the best `limit` matches are kept while scanning, in a heap whose
+    // top is the worst of them; keys make the order total, so these are the
+    // first records a full sort would give.
+    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(0, *limit));
+    const auto worseFirst = [&](const SortItem& a, const SortItem& b) { return compareThenKey(a, b) < 0; };
+    SortItem candidate;
+    co_await scan(d, txn, store, filter, [&](const RecordPtr& record) {
+      if (count == 0) return false;
+      readSortValues(record, candidate);
+      if (items.size() < count) {
+        items.push_back(std::move(candidate));
+        std::push_heap(items.begin(), items.end(), worseFirst);
+      } else if (compareThenKey(candidate, items.front()) < 0) {
+        std::pop_heap(items.begin(), items.end(), worseFirst);
+        std::swap(items.back(), candidate);  // the candidate reuses the dropped item's storage next
+        std::push_heap(items.begin(), items.end(), worseFirst);
+      }
+      return true;
+    });
+    std::sort_heap(items.begin(), items.end(), worseFirst);
+  } else {
+    co_await scan(d, txn, store, filter, [&](const RecordPtr& record) {
+      SortItem item;
+      item.values.reserve(orders.size());
+      readSortValues(record, item);
+      items.push_back(std::move(item));
+      return true;
+    });
+    CooperativeSort<SortItem, decltype(compareThenKey)> sorter(globalCooperator(), compareThenKey);
+    co_await sorter.sort(items);
+  }
   RecordList results;
-  const std::size_t count =
-      limit ? std::min(items.size(), static_cast<std::size_t>(std::max<std::int64_t>(0, *limit))) : items.size();
-  results.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) results.push_back(std::move(items[i].record));
+  results.reserve(items.size());
+  for (auto& item : items) results.push_back(std::move(item.record));
   co_return results;
 }
 

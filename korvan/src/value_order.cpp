@@ -94,10 +94,10 @@ Value cloneAt(const Value& value, std::size_t depth) {
     for (const Value& element : value.asList()) copy.push_back(cloneAt(element, depth + 1));
     return Value(std::move(copy));
   }
-  Map copy;
-  copy.reserve(value.size());
-  for (const Map::Entry& entry : value.asMap()) copy.append(entry.name(), cloneAt(entry.value, depth + 1));
-  return Value(std::move(copy));
+  Value copy = Value::newMap(value.size());
+  Map& members = copy.mutableMap();
+  for (const Map::Entry& entry : value.asMap()) members.append(entry.name(), cloneAt(entry.value, depth + 1));
+  return copy;
 }
 
 }  // namespace

@@ -79,6 +79,69 @@ TEST(JsonEncodableCodec, ACodecWithoutAdaptersRefusesSpecialValues) {
   EXPECT_EQ(timestampAdapter().toString(), "TypeAdapter(Timestamp)");
 }
 
+// The one-walk forms against the two-walk definitions they stand for.
+TEST(JsonEncodableCodec, OneWalkWritingAndReadingMatchTheCodecThenJson) {
+  const Value values[] = {
+      Value(Map{{"at", Timestamp(1, 1500000)}, {"photo", Blob({1, 2, 3})}, {"qty", 2}, {"rate", 2.0}}),
+      Value(Map{{"@x", 1}}),
+      Value(Map{{"outer", Map{{"@x", Map{{"@y", 2}}}}}, {"tags", Value::list({nullptr, true, "₹", Map{{"@", 1}}})}}),
+      Value(Map{{"@Timestamp", "not a time"}}),
+      Value::list({1, Map{{"at", Timestamp(0, 0)}}, Value::list({Blob()})}),
+      Value(Timestamp(3, 0)),
+      Value(Map{}),
+      Value("plain text, long enough for a node"),
+  };
+  for (const Value& value : values) {
+    const std::string expected = toJson(toJsonEncodable(value));
+    std::string written = "prefix";
+    appendEncodedJson(written, value);
+    EXPECT_EQ(written, "prefix" + expected);
+    EXPECT_TRUE(parseEncodedJson(expected).sameAs(fromJsonEncodable(parseJson(expected)))) << expected;
+  }
+  const char* texts[] = {
+      R"({"@Timestamp":"1970-01-01T00:00:01.001500Z"})",
+      R"({"@Timestamp":"not a time"})",
+      R"({"@Blob":"***"})",
+      R"({"@Timestamp":5})",
+      R"({"@Unknown":{"@":{"@a":1}}})",
+      R"({"@":[1,{"@Blob":"AQID"}]})",
+      R"({"a":{"@Blob":"AQID"},"b":[{"@":{"@c":{"@Timestamp":"1970-01-01T00:00:00.000Z"}}}]})",
+      // repeated keys that leave one member beginning with "@"
+      R"({"@Blob":"x","@Blob":"AQID"})",
+      R"({"@":1,"@":{"@Blob":"AQID"}})",
+      R"([{"@Blob":"AQID"},{"@Blob":"AQID","x":1}])",
+  };
+  for (const char* text : texts) {
+    EXPECT_TRUE(parseEncodedJson(text).sameAs(fromJsonEncodable(parseJson(text)))) << text;
+  }
+  EXPECT_THROW(parseEncodedJson("{not json"), Error);
+}
+
+TEST(JsonEncodableCodec, OneWalkWritingFailsAsTheTwoWalksDoAndKeepsTheBuffer) {
+  const Value values[] = {
+      Value(Map{{"a", std::numeric_limits<double>::infinity()}}),
+      Value(Map{{"@x", Timestamp(0, 0)}}),  // an escaped map's content is not encoded
+      Value(Map{{"name", std::string_view("\xff")}}),
+  };
+  for (const Value& value : values) {
+    std::string expected;
+    try {
+      expected = toJson(toJsonEncodable(value));
+      ADD_FAILURE() << "no failure for " << value.toString();
+    } catch (const Error& error) {
+      expected = error.what();
+    }
+    std::string written = "kept";
+    try {
+      appendEncodedJson(written, value);
+      ADD_FAILURE() << "no failure for " << value.toString();
+    } catch (const Error& error) {
+      EXPECT_EQ(error.what(), expected);
+    }
+    EXPECT_EQ(written, "kept");
+  }
+}
+
 TEST(SanitizeInputValue, RefusesWhatTheJournalCannotHold) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();

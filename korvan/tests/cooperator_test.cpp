@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +57,40 @@ TEST(Cooperator, CallersDuringAPendingPauseEachWait) {
   testing::run(std::move(second));
   EXPECT_GE(microsecondsOf(clock), 100);
   EXPECT_FALSE(cooperator.needCooperate());
+}
+
+TEST(Cooperator, PausingNowPausesWithinTheBudgetToo) {
+  Cooperator cooperator;
+  EXPECT_FALSE(cooperator.needCooperate());
+  QElapsedTimer clock;
+  clock.start();
+  auto pause = cooperator.pauseNow();
+  EXPECT_FALSE(pause.isReady());
+  testing::run(std::move(pause));
+  EXPECT_GE(microsecondsOf(clock), 100);
+  EXPECT_FALSE(cooperator.needCooperate());
+}
+
+// Waits on the event loop, as the program does between two bills.
+void idleFor(std::chrono::milliseconds duration) {
+  QEventLoop loop;
+  QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+TEST(Cooperator, NewWorkAfterTheLoopRanElsewhereStartsAFreshBudget) {
+  Cooperator cooperator;
+  EXPECT_FALSE(cooperator.needCooperate());
+  idleFor(10ms);
+  // Well past the budget in wall time; new work after the loop ran in between does not pause.
+  EXPECT_TRUE(cooperator.needCooperate());
+  cooperator.startWork();
+  EXPECT_FALSE(cooperator.needCooperate());
+  EXPECT_TRUE(cooperator.cooperate().isReady());
+  // Work of its own past the budget still pauses, new work or not: the loop did not turn.
+  workFor(4500us);
+  cooperator.startWork();
+  EXPECT_TRUE(cooperator.needCooperate());
 }
 
 QCoro::Task<> longCooperativeWork(Cooperator& cooperator, std::chrono::milliseconds duration) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commit_lines.h"
 #include "database_exception.h"
 #include "korvan/errors.h"
 #include "korvan/json.h"
@@ -28,7 +29,21 @@ TEST(JournalLine, RecordLinesHaveTheirMembersInOrder) {
     const JournalLine read = readJournalLine(row.line);
     ASSERT_EQ(read.kind, JournalLine::Kind::Record) << row.line;
     EXPECT_TRUE(read.record == row.record) << row.line;
+    // The open's reader and the commit's writer, which build no line map.
+    const ReadLine opened = readLine(row.line);
+    ASSERT_EQ(opened.kind, ReadLine::Kind::Record) << row.line;
+    EXPECT_TRUE(opened.record == row.record) << row.line;
+    for (const std::int64_t commitLines : {0, 1, 3}) {
+      std::string written = "before\n";
+      appendCommitLine(written, row.record.key, row.record.store, row.record.deleted, row.record.value, commitLines);
+      EXPECT_EQ(written, "before\n" + commitLineText(row.record, commitLines) + "\n");
+    }
   }
+  EXPECT_EQ(readLine(R"({"key":1,"value":2,"lines":3})").commitLines, 3);
+  // A line that decodes to no map is read as the plain object.
+  const ReadLine plain = readLine(R"({"@Timestamp":"1970-01-01T00:00:01.000Z"})");
+  EXPECT_EQ(plain.kind, ReadLine::Kind::Stop);
+  EXPECT_EQ(readLine("[1]").error, "Invalid line, not a map");
   // 2.0 reads back as a double, 2 as an integer
   EXPECT_TRUE(readJournalLine(R"({"key":1,"value":2.0})").record.value.isDouble());
   EXPECT_TRUE(readJournalLine(R"({"key":1,"value":2})").record.value.isInt());

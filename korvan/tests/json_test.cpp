@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
+#include "double_text.h"
 #include "korvan/errors.h"
 
 namespace korvan {
@@ -50,6 +54,36 @@ TEST(JsonWriter, DoublesAreShortestWithFractionOrExponent) {
     EXPECT_EQ(std::signbit(back.asDouble()), std::signbit(row.value)) << row.text;
     EXPECT_EQ(back.asDouble(), row.value) << row.text;
   }
+}
+
+// The writer's short path for amounts must give exactly the general conversion's text.
+TEST(JsonWriter, TheShortPathForDecimalsGivesTheGeneralText) {
+  std::mt19937_64 random(3);
+  std::vector<double> values = {0.1, 0.15, 0.3, 2.675, 1e-6, 1.5e-6, 999999.99, 1e15, 1e16, 1e20,
+                                1125899906842623.0, 112589990684262.3, 9007199254740993.0, 5e-324, 123456789.0001};
+  for (int i = 0; i < 200000; ++i) {
+    const auto whole = static_cast<std::int64_t>(random() % 100000000) - 50000000;
+    const double powers[] = {1, 10, 100, 1000, 10000, 100000};
+    const double value = static_cast<double>(whole) / powers[random() % 6];
+    values.push_back(value);
+    values.push_back(std::nextafter(value, 1e300));
+    values.push_back(std::nextafter(value, -1e300));
+    values.push_back(value * 1e-4);
+    values.push_back(value * 3e7);
+    values.push_back(std::bit_cast<double>(random() >> 2));  // any double of magnitude up to about 1e77
+  }
+  int shortOnes = 0;
+  for (const double value : values) {
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || magnitude < 1e-6 || magnitude >= 1e21) continue;
+    std::string fast;
+    if (!appendShortDecimal(fast, value)) continue;
+    ++shortOnes;
+    std::string general;
+    appendDoubleGenerally(general, value);
+    ASSERT_EQ(fast, general) << std::hexfloat << value;
+  }
+  EXPECT_GT(shortOnes, 300000);  // the values of up to four decimals and their scalings took the short path
 }
 
 TEST(JsonWriter, IntegersStayIntegersAndDoublesStayDoubles) {

@@ -199,3 +199,62 @@ TEST(Finders, SortingManyEqualRecordsGivesKeyOrder) {
 
 }  // namespace
 }  // namespace korvan
+
+namespace korvan {
+namespace {
+
+// A limited sorted query keeps only its best records while it scans: it must
+// give exactly the first records of the full sort, ties in key order, also
+// with a transaction's own writes merged in.
+TEST(Finders, ALimitedSortGivesTheFirstRecordsOfTheFullSort) {
+  MemoryFileSystem disk;
+  auto db = openOn(disk);
+  std::mt19937 random(5);
+  run(db->transaction([&](Transaction& txn) -> QCoro::Task<> {
+    for (int key = 1; key <= 3000; ++key) {
+      Map value;
+      value.append("day", static_cast<std::int64_t>(random() % 40));
+      if (random() % 7 != 0) value.append("total", static_cast<double>(random() % 100) / 4);
+      co_await items.record(key).put(txn, Value(std::move(value)));
+    }
+  }));
+  const std::vector<std::vector<SortOrder>> orderings = {
+      {SortOrder("day", false)},
+      {SortOrder("day"), SortOrder("total", false)},
+      {SortOrder("total")},
+      {SortOrder("_key", false)},
+  };
+  const std::optional<Filter> filters[] = {std::nullopt, Filter::greaterThanOrEquals("day", 20)};
+  for (const auto& orders : orderings) {
+    for (const auto& filter : filters) {
+      const auto full = keysOf(run(items.findKeys(*db, Finder{filter, orders, {}})));
+      for (const std::int64_t limit : {-1, 0, 1, 50, 2999, 5000}) {
+        const auto limited = keysOf(run(items.findKeys(*db, Finder{filter, orders, limit})));
+        const auto count = std::min(full.size(), static_cast<std::size_t>(std::max<std::int64_t>(0, limit)));
+        EXPECT_EQ(limited, std::vector<std::int64_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(count)))
+            << orders.front().field << " limit " << limit;
+      }
+    }
+  }
+  // Inside a transaction: its own writes count, the committed records they replace do not.
+  // Braced lists inside coroutines trip the compiler: the finders are made outside.
+  const Finder all{{}, {SortOrder("day", false)}, {}};
+  const Finder limited{{}, {SortOrder("day", false)}, 20};
+  const Value dayNinetyNine = parsed(R"({"day":99})");
+  const auto inside = run(db->transaction([&](Transaction& txn) -> QCoro::Task<std::vector<std::vector<Value>>> {
+    co_await items.record(7).put(txn, dayNinetyNine);
+    co_await items.record(4000).put(txn, dayNinetyNine);
+    co_await items.record(8).del(txn);
+    std::vector<std::vector<Value>> found;
+    found.push_back(co_await items.findKeys(txn, all));
+    found.push_back(co_await items.findKeys(txn, limited));
+    co_return found;
+  }));
+  const auto full = keysOf(inside[0]);
+  EXPECT_EQ(std::vector<std::int64_t>(full.begin(), full.begin() + 2), (std::vector<std::int64_t>{7, 4000}));
+  EXPECT_EQ(std::find(full.begin(), full.end(), 8), full.end());
+  EXPECT_EQ(keysOf(inside[1]), std::vector<std::int64_t>(full.begin(), full.begin() + 20));
+}
+
+}  // namespace
+}  // namespace korvan

@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QtHttpServer/QHttpServer>
+#include <functional>
 #include <memory>
 
 #include "bearer_guard.h"
+#include "client_limits.h"
 #include "clock.h"
 #include "mailer.h"
 #include "options.h"
@@ -15,14 +17,16 @@
 
 namespace service {
 
-// The service's HTTP requests, all on the one event loop:
+// The service's HTTP requests, answered on the one event loop (only the slow
+// password hash runs on worker threads):
 //   GET  /api/status            {"setup"}
 //   POST /api/setup             the first sync password (bearer = body "key")
 //   POST /api/connect           a new device number and "hasData"
 //   POST /api/sync              a device's page of operations, the changes back
 //   POST /api/otp/send          mails a one-time code
 //   POST /api/otp/check         checks a typed code
-//   POST /api/orders            an order from the shop's web page
+//   POST /api/orders            an order from the shop page
+//   GET  /shop                  the shop page (its files under /shop/, photos at /shop/photo/ID)
 //   GET  /version.json          the published version document
 //   GET  /download/ZARNIK.dmg   the published disk image
 // A refusal is {"ok": false, "error": text} with a 4xx or 5xx status and changes nothing.
@@ -39,19 +43,24 @@ class HttpService : public QObject {
   void addRoutes();
   void addTestRoutes();
   QHttpServerResponse status();
-  QHttpServerResponse setup(const QHttpServerRequest& request);
-  QHttpServerResponse connectDevice(const QHttpServerRequest& request);
-  QHttpServerResponse sync(const QHttpServerRequest& request);
+  void setup(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+  void connectDevice(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+  void sync(const QHttpServerRequest& request, QHttpServerResponder&& responder);
   QHttpServerResponse checkCode(const QHttpServerRequest& request);
   QHttpServerResponse order(const QHttpServerRequest& request);
+  QHttpServerResponse shopPage();
+  QHttpServerResponse shopPhoto(qint64 productId);
   void sendCode(const QHttpServerRequest& request, QHttpServerResponder&& responder);
-  void checkBearer(const QHttpServerRequest& request);
+  // Checks the bearer (maybe on a worker thread), then answers with work() or the refusal.
+  void afterBearer(const QHttpServerRequest& request, QHttpServerResponder&& responder,
+                   std::function<QHttpServerResponse()> work);
 
   ServiceOptions options_;
   Clock clock_;
   std::unique_ptr<Storage> storage_;
   SyncJournal journal_;
   OtpCodes codes_;
+  ClientLimits codeClients_;
   BearerGuard guard_;
   Mailer mailer_;
   Updates updates_;

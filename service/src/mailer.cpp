@@ -7,7 +7,8 @@
 namespace service {
 namespace {
 
-constexpr int kMailTimeoutMs = 30000;
+// The client gives up on "otp/send" after 25 s; the whole request stays well inside.
+constexpr int kMailTimeoutMs = 15000;
 
 }  // namespace
 

@@ -20,7 +20,7 @@ class Mailer : public QObject {
   bool isConfigured() const { return !program_.isEmpty(); }
 
   // Starts sending; done(true) once the command exited with status 0 within
-  // 30 seconds, done(false) otherwise (also when it cannot start). done runs once.
+  // 15 seconds (well inside the client's 25 s), done(false) otherwise (also when it cannot start). done runs once.
   void sendCode(const std::string& to, const std::string& code, std::function<void(bool)> done);
 
  private:

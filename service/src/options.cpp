@@ -7,7 +7,8 @@ namespace {
 
 const char* const kDescription =
     "The maker's web service of ZARNIK for one shop: one-time e-mail codes, sync between\n"
-    "the shop's devices, online orders from the shop's web page, and update downloads.\n"
+    "the shop's devices, the shop page (/shop) with its online orders, and update downloads.\n"
+    "Its data is kept in SQLite in the data folder, or in PostgreSQL with --database.\n"
     "\n"
     "It speaks plain HTTP and listens on 127.0.0.1 unless told otherwise. In production\n"
     "it runs behind a reverse proxy that terminates TLS (HTTPS) and forwards to it; the\n"
@@ -30,8 +31,15 @@ CommandLine readCommandLine(const QStringList& arguments) {
                                 QStringLiteral("TCP port (default 8080; 0 takes a free one and prints it)."),
                                 QStringLiteral("port"), QStringLiteral("8080"));
   const QCommandLineOption data(QStringLiteral("data"),
-                                QStringLiteral("Data folder, created on first start; holds the database service.sqlite."),
+                                QStringLiteral("Data folder, created on first start; holds the database service.sqlite "
+                                               "and the key of the e-mail codes (code.key)."),
                                 QStringLiteral("folder"));
+  const QCommandLineOption database(
+      QStringLiteral("database"),
+      QStringLiteral("Keep the data in PostgreSQL instead of service.sqlite: postgresql://user@host:port/database "
+                     "(libpq parameters may follow after \"?\", such as host=/run/postgresql or sslmode=require; "
+                     "leave the password to PGPASSWORD or ~/.pgpass)."),
+      QStringLiteral("address"));
   const QCommandLineOption mail(QStringLiteral("mail-command"),
                                 QStringLiteral("Command that sends one e-mail, such as \"/usr/sbin/sendmail -t -i\": "
                                                "run without a shell, it gets the message with its To: line on "
@@ -47,7 +55,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
   const QCommandLineOption test(QStringLiteral("test"),
                                 QStringLiteral("Add the test helpers (POST /test/clock). Only with a loopback address; "
                                                "never in production."));
-  parser.addOptions({help, listen, port, data, mail, from, updates, test});
+  parser.addOptions({help, listen, port, data, database, mail, from, updates, test});
 
   if (!parser.parse(arguments)) return CommandLineError{parser.errorText()};
   if (parser.isSet(help)) return HelpText{parser.helpText()};
@@ -63,6 +71,10 @@ CommandLine readCommandLine(const QStringList& arguments) {
   options.port = static_cast<quint16>(portNumber);
   options.dataFolder = parser.value(data);
   if (options.dataFolder.isEmpty()) return CommandLineError{QStringLiteral("--data is needed (the data folder)")};
+  options.databaseAddress = parser.value(database);
+  if (!options.databaseAddress.isEmpty() && !options.databaseAddress.startsWith(QLatin1String("postgresql://")) &&
+      !options.databaseAddress.startsWith(QLatin1String("postgres://")))
+    return CommandLineError{QStringLiteral("--database needs a postgresql:// address")};
   options.mailCommand = parser.value(mail);
   options.mailFrom = parser.value(from);
   if (options.mailFrom.contains(QLatin1Char('\n')) || options.mailFrom.contains(QLatin1Char('\r')))

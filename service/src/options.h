@@ -11,6 +11,8 @@ struct ServiceOptions {
   QHostAddress listenAddress{QHostAddress::LocalHost};
   quint16 port = 8080;  // 0: any free port (the one taken is printed)
   QString dataFolder;
+  // "postgresql://..." to keep the shop's data in PostgreSQL; empty: SQLite in dataFolder.
+  QString databaseAddress;
   QString mailCommand;
   QString mailFrom = QStringLiteral("ZARNIK <no-reply@localhost>");
   QString updateFolder;

@@ -16,6 +16,7 @@ constexpr int kChangesPerPage = 200;
 // product records), still carrying at least one change.
 constexpr std::size_t kReplyBytes = 4 * 1024 * 1024;
 const QString kPasswordHash = QStringLiteral("sync_password_hash");
+const QString kFirstDevice = QStringLiteral("first_device");
 
 QVariant nullableText(const std::optional<std::string>& text) {
   if (!text) return QVariant(QMetaType::fromType<QString>());
@@ -44,7 +45,10 @@ korvan::Value stockOfNewVariant(const korvan::Value& record) {
 
 }  // namespace
 
-std::optional<QString> SyncJournal::passwordHash() { return storage_.setting(kPasswordHash); }
+// Reads, too, run in a transaction: one snapshot, and a lost connection is opened again.
+std::optional<QString> SyncJournal::passwordHash() {
+  return storage_.inReadTransaction([&] { return storage_.setting(kPasswordHash); });
+}
 
 void SyncJournal::setUp(const std::string& hash) {
   storage_.inTransaction([&] {
@@ -57,31 +61,72 @@ void SyncJournal::setUp(const std::string& hash) {
 ConnectReply SyncJournal::connect(const std::string& name, qint64 nowMs) {
   return storage_.inTransaction([&] {
     ConnectReply reply;
-    reply.hasData = storage_.counter(QStringLiteral("device")) > 0;
+    reply.hasData = journalHoldsRecords();
     reply.device = storage_.nextCounter(QStringLiteral("device"));
     QSqlQuery& insert = storage_.statement(
         QStringLiteral("INSERT INTO devices (device, name, connected_at, acked) VALUES (?, ?, ?, 0)"));
     insert.bindValue(0, QVariant::fromValue<qint64>(reply.device));
     insert.bindValue(1, QString::fromStdString(name));
     insert.bindValue(2, QVariant::fromValue<qint64>(nowMs));
-    Storage::run(insert);
+    storage_.run(insert);
+    if (!reply.hasData) {
+      QSqlQuery& empty = storage_.statement(QStringLiteral("INSERT INTO empty_joins (device) VALUES (?)"));
+      empty.bindValue(0, QVariant::fromValue<qint64>(reply.device));
+      storage_.run(empty);
+    }
     return reply;
   });
+}
+
+bool SyncJournal::journalHoldsRecords() {
+  QSqlQuery& query = storage_.statement(QStringLiteral("SELECT 1 FROM records LIMIT 1"));
+  storage_.run(query);
+  const bool any = query.next();
+  query.finish();
+  return any;
+}
+
+void SyncJournal::settleFirstDevice(std::int64_t device) {
+  QSqlQuery& find = storage_.statement(QStringLiteral("SELECT 1 FROM empty_joins WHERE device = ?"));
+  find.bindValue(0, QVariant::fromValue<qint64>(device));
+  storage_.run(find);
+  const bool joinedEmpty = find.next();
+  find.finish();
+  if (!joinedEmpty) return;
+  // Of the devices told the shop has no data, the first to send a page is the
+  // shop's first device; the others would put their own records, under the same
+  // small ids, over its ones.
+  const std::optional<QString> first = storage_.setting(kFirstDevice);
+  if (!first) {
+    storage_.setSetting(kFirstDevice, QString::number(device));
+    return;
+  }
+  if (first->toLongLong() != device)
+    throw RequestError(Status::Conflict,
+                       "Another device uploaded the shop's data first. Disconnect this device from sync and connect "
+                       "it again to take the shop's data.");
 }
 
 SyncReply SyncJournal::exchange(const SyncRequest& request) {
   return storage_.inTransaction([&] {
     QSqlQuery& find = storage_.statement(QStringLiteral("SELECT acked FROM devices WHERE device = ?"));
     find.bindValue(0, QVariant::fromValue<qint64>(request.device));
-    Storage::run(find);
+    storage_.run(find);
     if (!find.next())
       throw RequestError(Status::Forbidden, "This device is not connected to the shop's sync. Connect it again.");
-    std::int64_t acked = find.value(0).toLongLong();
+    const std::int64_t ackedBefore = find.value(0).toLongLong();
     find.finish();
 
-    const std::int64_t ackedBefore = acked;
+    std::int64_t acked = ackedBefore;
     for (const SyncOp& op : request.ops) {
-      if (op.n <= acked) continue;  // sent before and already applied
+      if (op.n <= ackedBefore) continue;  // sent before and already applied
+      // Operations are numbered without gaps; one missing would be lost for good.
+      if (op.n != acked + 1)
+        throw RequestError(Status::Conflict, "The page does not continue the device's operations: \"acked\" is " +
+                                                 std::to_string(ackedBefore) + ", so operation " +
+                                                 std::to_string(acked + 1) + " was expected, not " +
+                                                 std::to_string(op.n) + ".");
+      if (acked == ackedBefore) settleFirstDevice(request.device);
       apply(op);
       acked = op.n;
     }
@@ -89,7 +134,7 @@ SyncReply SyncJournal::exchange(const SyncRequest& request) {
       QSqlQuery& update = storage_.statement(QStringLiteral("UPDATE devices SET acked = ? WHERE device = ?"));
       update.bindValue(0, QVariant::fromValue<qint64>(acked));
       update.bindValue(1, QVariant::fromValue<qint64>(request.device));
-      Storage::run(update);
+      storage_.run(update);
     }
 
     SyncReply reply;
@@ -113,9 +158,33 @@ std::int64_t SyncJournal::addRecord(const std::string& store, const korvan::Valu
 }
 
 std::optional<korvan::Value> SyncJournal::record(const std::string& store, std::int64_t id) {
-  const std::optional<Row> row = readRow(store, id);
+  const std::optional<Row> row = storage_.inReadTransaction([&] { return readRow(store, id); });
   if (!row || row->deleted || !row->data) return std::nullopt;
-  return korvan::parseJson(*row->data);
+  return recordOf(store, *row->data, row->stock);
+}
+
+std::vector<std::pair<std::int64_t, korvan::Value>> SyncJournal::liveRecords(const std::string& store) {
+  return storage_.inReadTransaction([&] { return readLiveRecords(store); });
+}
+
+std::vector<std::pair<std::int64_t, korvan::Value>> SyncJournal::readLiveRecords(const std::string& store) {
+  QSqlQuery& query = storage_.statement(
+      QStringLiteral("SELECT id, data, stock FROM records WHERE store = ? AND deleted = 0 AND data IS NOT NULL ORDER BY id"));
+  query.bindValue(0, QString::fromStdString(store));
+  storage_.run(query);
+  std::vector<std::pair<std::int64_t, korvan::Value>> records;
+  while (query.next())
+    records.emplace_back(query.value(0).toLongLong(),
+                         recordOf(store, query.value(1).toString().toStdString(), textOf(query.value(2))));
+  query.finish();
+  return records;
+}
+
+korvan::Value SyncJournal::recordOf(const std::string& store, const std::string& data,
+                                    const std::optional<std::string>& stock) {
+  korvan::Value record = korvan::parseJson(data);
+  if (store == "variants" && stock) record.set("qty", readNumber(*stock));
+  return record;
 }
 
 std::optional<SyncJournal::Row> SyncJournal::readRow(const std::string& store, std::int64_t id) {
@@ -123,7 +192,7 @@ std::optional<SyncJournal::Row> SyncJournal::readRow(const std::string& store, s
       storage_.statement(QStringLiteral("SELECT data, stock, deleted FROM records WHERE store = ? AND id = ?"));
   query.bindValue(0, QString::fromStdString(store));
   query.bindValue(1, QVariant::fromValue<qint64>(id));
-  Storage::run(query);
+  storage_.run(query);
   std::optional<Row> row;
   if (query.next()) row = Row{textOf(query.value(0)), textOf(query.value(1)), query.value(2).toInt() != 0};
   query.finish();
@@ -142,7 +211,7 @@ void SyncJournal::writeRow(const std::string& store, std::int64_t id, const Row&
   update.bindValue(3, QVariant::fromValue<qint64>(seq));
   update.bindValue(4, QString::fromStdString(store));
   update.bindValue(5, QVariant::fromValue<qint64>(id));
-  Storage::run(update);
+  storage_.run(update);
   if (update.numRowsAffected() > 0) return;
   QSqlQuery& insert = storage_.statement(QStringLiteral(
       "INSERT INTO records (store, id, data, stock, deleted, seq) VALUES (?, ?, ?, ?, ?, ?)"));
@@ -152,7 +221,7 @@ void SyncJournal::writeRow(const std::string& store, std::int64_t id, const Row&
   insert.bindValue(3, nullableText(row.stock));
   insert.bindValue(4, row.deleted ? 1 : 0);
   insert.bindValue(5, QVariant::fromValue<qint64>(seq));
-  Storage::run(insert);
+  storage_.run(insert);
 }
 
 void SyncJournal::apply(const SyncOp& op) {
@@ -199,7 +268,7 @@ void SyncJournal::readChanges(std::int64_t since, SyncReply& reply) {
       "SELECT store, id, data, stock, deleted, seq FROM records WHERE seq > ? ORDER BY seq LIMIT ?"));
   query.bindValue(0, QVariant::fromValue<qint64>(since));
   query.bindValue(1, kChangesPerPage + 1);
-  Storage::run(query);
+  storage_.run(query);
   std::size_t bytes = 0;
   reply.seq = -1;
   while (query.next()) {
@@ -228,9 +297,7 @@ korvan::Value SyncJournal::changeOf(const QString& store, std::int64_t id, const
     change.append("del", true);
     return change;
   }
-  korvan::Value record = korvan::parseJson(data.toString().toStdString());
-  if (store == QLatin1String("variants") && !stock.isNull()) record.set("qty", readNumber(stock.toString().toStdString()));
-  change.append("d", std::move(record));
+  change.append("d", recordOf(store.toStdString(), data.toString().toStdString(), textOf(stock)));
   return change;
 }
 

@@ -12,6 +12,13 @@ namespace {
 
 constexpr std::size_t kMaxOpsPerPage = 1000;
 constexpr std::int64_t kMaxInt = std::numeric_limits<std::int64_t>::max();
+// No shop holds or moves a billion pieces of one variant; anything larger is a
+// fault of the sender and would only break the stock sums later.
+constexpr double kMaxStock = 1.0e9;
+
+bool isRealStock(const korvan::Value& value) {
+  return value.isNumber() && std::isfinite(value.toDouble()) && std::fabs(value.toDouble()) <= kMaxStock;
+}
 
 constexpr std::array<std::string_view, 11> kSyncedStores = {
     "users", "products", "variants", "suppliers", "sales", "purchases",
@@ -42,7 +49,8 @@ SyncOp readOp(const korvan::Value& value, std::size_t index) {
   if (op.kind == SyncOp::Kind::Qty) {
     op.store = "variants";
     const korvan::Value change = value["q"];
-    if (!change.isNumber() || !std::isfinite(change.toDouble())) throw opError(index, "\"q\" must be a number.");
+    if (!change.isNumber()) throw opError(index, "\"q\" must be a number.");
+    if (!isRealStock(change)) throw opError(index, "\"q\" is beyond any real stock.");
     op.change = change;
     return op;
   }
@@ -56,6 +64,9 @@ SyncOp readOp(const korvan::Value& value, std::size_t index) {
   if (op.kind == SyncOp::Kind::Put) {
     op.record = value["d"];
     if (!op.record.isMap()) throw opError(index, "\"d\" must be a record (a JSON object).");
+    const korvan::Value qty = op.record["qty"];
+    if (op.store == "variants" && qty.isNumber() && !isRealStock(qty))
+      throw opError(index, "\"qty\" is beyond any real stock.");
   }
   return op;
 }

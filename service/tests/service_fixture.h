@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "korvan/json.h"
+#include "postgres_cluster.h"
 #include "service_harness.h"
 
 namespace service::testing {
@@ -23,6 +26,9 @@ inline korvan::Value qtyOp(std::int64_t id, korvan::Value change, std::int64_t n
 }
 inline korvan::Value parse(std::string_view text) { return korvan::parseJson(text); }
 
+// The suite runs once on SQLite and once on PostgreSQL (ZARNIK_SERVICE_DATABASE=postgresql).
+inline bool onPostgresql() { return qgetenv("ZARNIK_SERVICE_DATABASE") == "postgresql"; }
+
 // A fresh service in a temporary data folder, started with the test flag.
 class ServiceTest : public ::testing::Test {
  protected:
@@ -39,8 +45,30 @@ class ServiceTest : public ::testing::Test {
 
   void start(const QStringList& extra = {}) {
     stop();
-    service = std::make_unique<ServiceProcess>(dataFolder(), QStringList{QStringLiteral("--test")} + extraArguments + extra);
+    service = std::make_unique<ServiceProcess>(dataFolder(), serviceArguments() + extraArguments + extra);
     http = std::make_unique<Http>(service->baseUrl());
+  }
+
+  // The flags every service of this test starts with: the test helpers and,
+  // on PostgreSQL, the test's own database (made on first use).
+  QStringList serviceArguments() {
+    QStringList arguments{QStringLiteral("--test")};
+    if (onPostgresql()) {
+      if (databaseAddress.isEmpty()) databaseAddress = PostgresCluster::shared().createDatabase();
+      arguments << QStringLiteral("--database") << databaseAddress;
+    }
+    return arguments;
+  }
+
+  // Everything the service stored, as bytes: the SQLite files, or a dump of the PostgreSQL database.
+  QByteArray storedBytes() const {
+    if (onPostgresql()) return PostgresCluster::shared().dump(databaseAddress);
+    QByteArray bytes;
+    for (const QString& name : {QStringLiteral("service.sqlite"), QStringLiteral("service.sqlite-wal")}) {
+      QFile file(QDir(dataFolder()).filePath(name));
+      if (file.open(QIODevice::ReadOnly)) bytes += file.readAll();
+    }
+    return bytes;
   }
   void restart() { start(); }
   void crashAndRestart() {
@@ -87,6 +115,7 @@ class ServiceTest : public ::testing::Test {
 
   QTemporaryDir folder;
   QStringList extraArguments;
+  QString databaseAddress;
   std::unique_ptr<ServiceProcess> service;
   std::unique_ptr<Http> http;
 };

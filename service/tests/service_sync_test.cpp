@@ -12,17 +12,49 @@ TEST_F(SyncTest, SetupThenDeviceNumbersAreNeverHandedOutTwiceAlsoAfterARestart) 
   setUpShop();
   EXPECT_TRUE(http->get("/api/status").json["setup"].boolOr(false));
 
-  const Reply first = http->post("/api/connect", korvan::Map{{"name", "macOS"}}, kPassword);
-  EXPECT_EQ(first.json["device"].intOr(0), 1);
-  EXPECT_FALSE(first.json["hasData"].boolOr(true)) << "the first device uploads its data";
-  const Reply second = http->post("/api/connect", korvan::Map{{"name", "macOS"}}, kPassword);
-  EXPECT_EQ(second.json["device"].intOr(0), 2);
-  EXPECT_TRUE(second.json["hasData"].boolOr(false)) << "a second first device must not upload as well";
+  EXPECT_EQ(connectDevice(), 1);
+  EXPECT_EQ(connectDevice(), 2);
   EXPECT_EQ(connectDevice(), 3);
-
   restart();
   EXPECT_TRUE(http->get("/api/status").json["setup"].boolOr(false));
   EXPECT_EQ(connectDevice(), 4) << "the password and the numbers survive a restart";
+}
+
+Reply connectReply(Http& http) { return http.post("/api/connect", korvan::Map{{"name", "macOS"}}, kPassword); }
+
+TEST_F(SyncTest, HasDataIsTrueExactlyWhenTheJournalHoldsRecords) {
+  setUpShop();
+  const korvan::List upload = {putOp("products", 1, korvan::Map{{"name", "Kurta"}}, 1),
+                               putOp("settings", 0, korvan::Map{{"shopName", "Asha"}}, 2)};
+
+  const Reply fresh = connectReply(*http);
+  EXPECT_FALSE(fresh.json["hasData"].boolOr(true)) << "fresh service";
+  // Its reply was lost: the device asks again and gets a new number, still to upload.
+  const Reply retried = connectReply(*http);
+  EXPECT_FALSE(retried.json["hasData"].boolOr(true)) << "a lost first reply retried";
+  // A device that joined and left before uploading leaves no data behind.
+  const Reply third = connectReply(*http);
+  EXPECT_FALSE(third.json["hasData"].boolOr(true)) << "connect without data";
+
+  // Three devices were told to upload at once; the first to send a page does.
+  const Reply first = sync(retried.json["device"].intOr(0), 0, upload);
+  ASSERT_TRUE(first.ok()) << first.body.toStdString();
+  EXPECT_TRUE(sync(retried.json["device"].intOr(0), 0, {putOp("sales", 5, korvan::Map{{"no", 5}}, 3)}).ok())
+      << "the first device goes on syncing";
+  const Reply late = sync(third.json["device"].intOr(0), 0, {putOp("products", 1, korvan::Map{{"name", "Other"}}, 1)});
+  EXPECT_EQ(late.status, 409) << "two first devices at once: the second may not upload over the first";
+  EXPECT_EQ(late.error(),
+            "Another device uploaded the shop's data first. Disconnect this device from sync and connect it again "
+            "to take the shop's data.");
+  EXPECT_EQ(sync(fresh.json["device"].intOr(0), 0, {}).status, 200) << "an empty page is no upload";
+
+  const Reply joined = connectReply(*http);
+  EXPECT_TRUE(joined.json["hasData"].boolOr(false)) << "connect after a device synced records";
+  const korvan::List changes = allChanges(joined.json["device"].intOr(0));
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0]["d"]["name"].textOr(""), "Kurta") << "the late device changed nothing";
+  EXPECT_TRUE(sync(joined.json["device"].intOr(0), 0, {putOp("products", 1, korvan::Map{{"name", "Kurta 2"}}, 1)}).ok())
+      << "a device told hasData true syncs as usual";
 }
 
 TEST_F(SyncTest, SetupKeepsTheFirstPassword) {
@@ -124,8 +156,8 @@ TEST_F(SyncTest, RecordsComeBackAsTheTextTheyArrivedIn) {
 TEST_F(SyncTest, StockMergesPutsAndChangesFromTwoDevices) {
   setUpShop();
   const std::int64_t shop = connectDevice();
-  const std::int64_t till = connectDevice();
   ASSERT_TRUE(sync(shop, 0, {putOp("variants", 1000000001, korvan::Map{{"price", 499}, {"qty", 10}}, 1)}).ok());
+  const std::int64_t till = connectDevice();
   const Reply seen = sync(till, 0, {});
   ASSERT_EQ(seen.json["changes"].size(), 1u);
   const std::int64_t since = seen.json["seq"].intOr(0);
@@ -225,6 +257,80 @@ TEST_F(SyncTest, MalformedPagesAreRefusedAndChangeNothing) {
   const Reply after = sync(device, 0, {});
   EXPECT_EQ(after.json["acked"].intOr(-1), 0) << "not even the good first operation was applied";
   EXPECT_EQ(after.json["changes"].size(), 0u);
+}
+
+TEST_F(SyncTest, APageThatSkipsOperationsIsRefusedWhole) {
+  setUpShop();
+  const std::int64_t device = connectDevice();
+  korvan::List first;
+  for (int n = 1; n <= 6; ++n) first.push_back(putOp("sales", n, korvan::Map{{"no", n}}, n));
+  ASSERT_EQ(sync(device, 0, first).json["acked"].intOr(0), 6);
+  const std::int64_t fresh = connectDevice();
+
+  struct Case {
+    const char* what;
+    std::int64_t device;
+    std::vector<std::int64_t> numbers;
+    std::string error;  // empty: accepted
+    std::int64_t acked;
+  };
+  const std::vector<Case> cases = {
+      {"a jump after acked", device, {9}, "\"acked\" is 6, so operation 7 was expected, not 9.", 6},
+      {"old ones, then a jump", device, {5, 6, 8}, "\"acked\" is 6, so operation 7 was expected, not 8.", 6},
+      {"a gap inside the page", device, {7, 9}, "\"acked\" is 6, so operation 8 was expected, not 9.", 6},
+      {"a new device starting at 3", fresh, {3, 4}, "\"acked\" is 0, so operation 1 was expected, not 3.", 0},
+      {"only old ones, resent", device, {3, 4}, "", 6},
+      {"old ones, then the next", device, {5, 6, 7}, "", 7},
+  };
+  for (const Case& c : cases) {
+    korvan::List page;
+    for (const std::int64_t n : c.numbers) page.push_back(putOp("products", 100 + n, korvan::Map{{"n", n}}, n));
+    const Reply reply = sync(c.device, 0, page);
+    if (c.error.empty()) {
+      EXPECT_TRUE(reply.ok()) << c.what << ": " << reply.body.toStdString();
+    } else {
+      EXPECT_EQ(reply.status, 409) << c.what;
+      EXPECT_EQ(reply.error(), "The page does not continue the device's operations: " + c.error) << c.what;
+    }
+    EXPECT_EQ(sync(c.device, 0, {}).json["acked"].intOr(-1), c.acked) << c.what;
+  }
+  const korvan::List changes = allChanges(device);
+  ASSERT_EQ(changes.size(), 7u) << "the six sales and product 107, nothing of the refused pages";
+  EXPECT_EQ(korvan::toJson(changes[6]), R"({"s":"products","id":107,"d":{"n":7}})");
+}
+
+TEST_F(SyncTest, StockBeyondAnyRealStockIsRefusedBeforeAnythingIsApplied) {
+  setUpShop();
+  const std::int64_t device = connectDevice();
+  ASSERT_TRUE(sync(device, 0, {putOp("variants", 1, korvan::Map{{"qty", 5}}, 1)}).ok());
+  const auto page = [&](const std::string& op) {
+    return QByteArray::fromStdString(R"({"device":)" + std::to_string(device) + R"(,"since":0,"ops":[)" +
+                                     R"({"t":"qty","id":1,"q":-1,"n":2},)" + op + "]}");
+  };
+  struct Case {
+    const char* what;
+    std::string op;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"put with qty 1e308", R"({"t":"put","s":"variants","id":2,"d":{"qty":1e308},"n":3})", 400},
+      {"change of +1e308", R"({"t":"qty","id":1,"q":1e308,"n":3})", 400},
+      {"change of -1e10", R"({"t":"qty","id":1,"q":-1e10,"n":3})", 400},
+      {"change past a double", R"({"t":"qty","id":1,"q":1e999,"n":3})", 400},
+      {"put with qty just past a billion", R"({"t":"put","s":"variants","id":2,"d":{"qty":1000000001},"n":3})", 400},
+      {"change of a billion", R"({"t":"qty","id":1,"q":1000000000,"n":3})", 200},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = http->post("/api/sync", page(c.op), kPassword);
+    EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body.toStdString();
+    if (c.status != 200) {
+      EXPECT_EQ(sync(device, 0, {}).json["acked"].intOr(-1), 1) << c.what << ": not even the first change applied";
+    }
+  }
+  const korvan::List changes = allChanges(device);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(korvan::toJson(changes[0]["d"]), R"({"qty":1000000004})");
+  EXPECT_TRUE(sync(device, 0, {qtyOp(1, -4, 4)}).ok()) << "later pages are still acknowledged";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/auth/session.h"
 
 #include "core/auth/auth.h"
+#include "core/backup/vault.h"
 #include "core/data/db.h"
 #include "core/sync/sync.h"
 
@@ -27,6 +28,7 @@ QCoro::Task<> openShopData() {
 std::vector<Startup::Step> Session::startSteps() {
   return {
       {QStringLiteral("Opening the shop's data"), [] { return openShopData(); }},
+      {QStringLiteral("Reading the state of the folder copy"), [] { return Vault::start(); }},
       {QStringLiteral("Emptying old entries from the recycle bin"), [] { return Db::purgeBin(); }},
       {QStringLiteral("Starting sync"), [] { return Sync::start(); }},
   };

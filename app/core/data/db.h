@@ -77,6 +77,10 @@ class Db {
   // else in key order, each a copy with "id".
   static QCoro::Task<korvan::List> all(korvan::StoreRef store, std::optional<korvan::Filter> filter = std::nullopt,
                                        std::vector<korvan::SortOrder> sort = {});
+  // As all, but each record a read-only view with "id" whose contents stay
+  // shared with the database: for long lists that only show what they read.
+  static QCoro::Task<korvan::List> views(korvan::StoreRef store, std::optional<korvan::Filter> filter = std::nullopt,
+                                         std::vector<korvan::SortOrder> sort = {});
   // The record under id as a copy with "id", or null when there is none.
   static QCoro::Task<korvan::Value> get(korvan::StoreRef store, std::int64_t id);
   static korvan::Value withId(const korvan::RecordSnapshot& snapshot) { return withId(snapshot.key, snapshot.value); }

@@ -55,6 +55,22 @@ QCoro::Task<List> Db::all(StoreRef store, std::optional<korvan::Filter> filter, 
   co_return records;
 }
 
+QCoro::Task<List> Db::views(StoreRef store, std::optional<korvan::Filter> filter, std::vector<korvan::SortOrder> sort) {
+  dbfind::Query query;
+  query.filter = std::move(filter);
+  query.sort = std::move(sort);
+  const auto found = co_await dbfind::records(*db, store, std::move(query));
+  List records;
+  records.reserve(found.size());
+  for (const korvan::RecordSnapshot& snapshot : found) {
+    // Only the top level is copied to take "id"; a change through the view fails.
+    Value view = snapshot.value.writable();
+    view.set("id", snapshot.key.writable());
+    records.push_back(view.readOnly());
+  }
+  co_return records;
+}
+
 korvan::Filter Db::dateRange(const QDateTime& from, const QDateTime& to) {
   const auto [first, afterLast] = dayBounds(from, to);
   return korvan::Filter::and_({korvan::Filter::greaterThanOrEquals("date", Value(first)),

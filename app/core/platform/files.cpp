@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <stdexcept>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -90,27 +91,78 @@ std::optional<QString> writeFileReplacing(const QString& path, const QByteArray&
   return std::nullopt;
 }
 
-QCoro::Task<void> saveBytes(QObject* context, QString name, QByteArray bytes, QString type) {
-  const QPointer<QObject> screen(context);
-  auto tell = [&screen](const QString& text) {
-    if (screen) toast(screen.data(), text);
-  };
-  bridge::Messenger* messenger = Host::messenger();
-  if (!messenger) {
-    tell(QStringLiteral("Could not save the file: the host program is not connected"));
-    co_return;
+std::optional<QString> writeFileVia(const QString& path, const QString& temporaryPath, const QByteArray& bytes) {
+  const QFileInfo target(path);
+  const QByteArray folder = QFile::encodeName(target.absolutePath());
+  const QByteArray temporary = QFile::encodeName(QFileInfo(temporaryPath).absoluteFilePath());
+  const int descriptor = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor < 0) return systemError(QStringLiteral("Cannot write"), temporaryPath);
+  const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+  const bool closed = ::close(descriptor) == 0;
+  if (!written || !closed) return systemError(QStringLiteral("Cannot write"), temporaryPath);
+  if (::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    return systemError(QStringLiteral("Cannot replace"), path);
   }
+  syncFolder(folder);
+  return std::nullopt;
+}
+
+std::optional<QString> moveToFreeName(const QString& from, const QString& to) {
+  const QFileInfo wanted(to);
+  QString target = to;
+  for (int n = 2; QFileInfo::exists(target); ++n) {
+    const QString suffix = wanted.suffix().isEmpty() ? QString() : QStringLiteral(".") + wanted.suffix();
+    target = wanted.path() + QStringLiteral("/") + wanted.completeBaseName() + QStringLiteral("-%1").arg(n) + suffix;
+  }
+  // link + unlink: a file that appears at the name meanwhile is never replaced.
+  if (::link(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) != 0) return std::nullopt;
+  ::unlink(QFile::encodeName(from).constData());
+  syncFolder(QFile::encodeName(wanted.absolutePath()));
+  syncFolder(QFile::encodeName(QFileInfo(from).absolutePath()));
+  return target;
+}
+
+QCoro::Task<std::optional<QString>> askSavePath(QString name, QString type) {
+  bridge::Messenger* messenger = Host::messenger();
+  if (!messenger) throw std::runtime_error("the host program is not connected");
   QCborMap args;
   args.insert(QStringLiteral("name"), name);
   args.insert(QStringLiteral("type"), type);
   const bridge::Reply reply =
       co_await messenger->request(QString::fromLatin1(bridge::channels::kFileDialogs), QStringLiteral("save"), args);
-  if (!reply.ok()) {
-    tell(QStringLiteral("Could not save the file: ") + reply.error().message);
+  if (!reply.ok()) throw std::runtime_error(reply.error().message.toStdString());
+  if (reply.result().isNull()) co_return std::nullopt;
+  co_return reply.result().toString();
+}
+
+QCoro::Task<std::optional<QByteArray>> openFileBytes(QString kind) {
+  bridge::Messenger* messenger = Host::messenger();
+  if (!messenger) throw std::runtime_error("the host program is not connected");
+  QCborMap args;
+  args.insert(QStringLiteral("kind"), kind);
+  const bridge::Reply reply =
+      co_await messenger->request(QString::fromLatin1(bridge::channels::kFileDialogs), QStringLiteral("open"), args);
+  if (!reply.ok()) throw std::runtime_error(reply.error().message.toStdString());
+  if (reply.result().isNull()) co_return std::nullopt;
+  QFile file(reply.result().toMap().value(QStringLiteral("path")).toString());
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+  co_return file.readAll();
+}
+
+QCoro::Task<void> saveBytes(QObject* context, QString name, QByteArray bytes, QString type) {
+  const QPointer<QObject> screen(context);
+  auto tell = [&screen](const QString& text) {
+    if (screen) toast(screen.data(), text);
+  };
+  std::optional<QString> path;
+  try {
+    path = co_await askSavePath(name, type);
+  } catch (const std::exception& error) {
+    tell(QStringLiteral("Could not save the file: ") + QString::fromUtf8(error.what()));
     co_return;
   }
-  if (reply.result().isNull()) co_return;  // cancelled: no file, no message
-  if (const auto error = writeFileReplacing(reply.result().toString(), bytes)) {
+  if (!path) co_return;  // cancelled: no file, no message
+  if (const auto error = writeFileReplacing(*path, bytes)) {
     tell(QStringLiteral("Could not save the file: ") + *error);
     co_return;
   }

@@ -158,8 +158,21 @@ QCoro::Task<Reply> exchange(QUrl url, Call call, Options options) {
     });
     deadline.start(*options.timeout);
   }
+  QTimer idle;
+  if (options.idleTimeout) {
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, &context, [&watched = *reply, &watch] {
+      watch.timedOut = true;
+      watched.abort();
+    });
+    const auto restart = [&idle, wait = *options.idleTimeout] { idle.start(wait); };
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &context, restart);
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &context, restart);
+    restart();
+  }
   co_await qCoro(reply.get()).waitForFinished();
   deadline.stop();
+  idle.stop();
   drain(*reply, watch, call);
   settle(result, *reply, watch);
   co_return result;

@@ -31,6 +31,9 @@ enum class Failure {
 struct Options {
   // The whole exchange, from sending to the last byte; none: wait for ever.
   std::optional<std::chrono::milliseconds> timeout = std::chrono::seconds(30);
+  // The longest wait for the next bytes: a stalled exchange fails as timed
+  // out, a slow but moving one never does. None: no limit.
+  std::optional<std::chrono::milliseconds> idleTimeout;
   // When false a redirect is returned as it is (Failure::Status with its 3xx).
   // Followed redirects obey the same https rule as the first address.
   bool followRedirects = true;

@@ -10,3 +10,5 @@ zarnik_app_sources(
   pdfs_labels.cpp
   pdfs_invoice.cpp
 )
+# The host's printing channel as App sees it, and the preview with print and share.
+zarnik_add_screen(SOURCES printing_client.cpp pdf_preview.cpp pdf_page_view.cpp)

@@ -40,6 +40,15 @@ QCoro::Task<QVariant> pushThroughShell(QObject*, QString page, QVariantMap prope
   co_return result;
 }
 
+QCoro::Task<QVariant> dialogThroughShell(QObject*, QString dialog, QVariantMap properties) {
+  Answer<QVariant> answer{[dialog, properties](std::function<void(QVariant)> done) {
+                            Shell::instance().openDialog(dialog, properties, std::move(done));
+                          },
+                          {}};
+  QVariant result = co_await answer;
+  co_return result;
+}
+
 }  // namespace
 
 Shell& Shell::instance() {
@@ -59,7 +68,7 @@ void Shell::installUiHooks() {
                 emit instance().replaceRequested(screen, page, properties);
               },
               [](QObject* screen, const QVariant& result) { emit instance().closeRequested(screen, result); },
-              [] { emit instance().logOutRequested(); }});
+              [] { emit instance().logOutRequested(); }, dialogThroughShell});
 }
 
 int Shell::askConfirm(const QString& title, const QString& message, std::function<void(bool)> onAnswer) {
@@ -83,5 +92,17 @@ void Shell::answerConfirm(int id, bool yes) {
 
 void Shell::pageClosed(int id, const QVariant& result) {
   const auto done = pages_.take(id);
+  if (done) done(result);
+}
+
+int Shell::openDialog(const QString& dialog, const QVariantMap& properties, std::function<void(QVariant)> onClosed) {
+  const int id = nextId_++;
+  dialogs_.insert(id, std::move(onClosed));
+  emit dialogRequested(id, dialog, properties);
+  return id;
+}
+
+void Shell::dialogClosed(int id, const QVariant& result) {
+  const auto done = dialogs_.take(id);
   if (done) done(result);
 }

@@ -26,9 +26,11 @@ class Shell : public QObject {
   // Ids of open questions and pages; answers to unknown ids are ignored.
   int askConfirm(const QString& title, const QString& message, std::function<void(bool)> onAnswer);
   int openPage(const QString& page, const QVariantMap& properties, std::function<void(QVariant)> onClosed);
+  int openDialog(const QString& dialog, const QVariantMap& properties, std::function<void(QVariant)> onClosed);
 
   Q_INVOKABLE void answerConfirm(int id, bool yes);
   Q_INVOKABLE void pageClosed(int id, const QVariant& result);
+  Q_INVOKABLE void dialogClosed(int id, const QVariant& result);
 
  signals:
   void toastRequested(const QString& text);
@@ -38,6 +40,7 @@ class Shell : public QObject {
   void replaceRequested(QObject* screen, const QString& page, const QVariantMap& properties);
   void closeRequested(QObject* screen, const QVariant& result);
   void logOutRequested();
+  void dialogRequested(int id, const QString& dialog, const QVariantMap& properties);
   void photoRequested(const QString& photo);
 
  private:
@@ -46,5 +49,6 @@ class Shell : public QObject {
   explicit Shell(Token) {}
   QHash<int, std::function<void(bool)>> confirms_;
   QHash<int, std::function<void(QVariant)>> pages_;
+  QHash<int, std::function<void(QVariant)>> dialogs_;
   int nextId_ = 1;
 };

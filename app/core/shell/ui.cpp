@@ -102,3 +102,9 @@ void closePage(QObject* context, const QVariant& result) {
 void logOutToLogin() {
   if (hooks().logOutToLogin) hooks().logOutToLogin();
 }
+
+QCoro::Task<QVariant> showDialog(QObject* context, QString dialog, QVariantMap properties) {
+  if (!hooks().dialog) co_return QVariant();
+  QVariant result = co_await hooks().dialog(context, std::move(dialog), std::move(properties));
+  co_return result;
+}

@@ -36,6 +36,7 @@ struct UiHooks {
   std::function<void(QObject* context, QString page, QVariantMap properties)> replace;
   std::function<void(QObject* context, QVariant result)> close;
   std::function<void()> logOutToLogin;
+  std::function<QCoro::Task<QVariant>(QObject* context, QString dialog, QVariantMap properties)> dialog;
 };
 // Installs hooks and returns the ones they replace; a missing hook does nothing
 // (confirm gives false, push gives null).
@@ -55,6 +56,9 @@ void replacePage(QObject* context, const QString& page, const QVariantMap& prope
 void closePage(QObject* context, const QVariant& result = {});
 // Every screen and dialog goes, and a login screen is the only screen.
 void logOutToLogin();
+// Opens a dialog (a QML file of App's module whose root is a Popup with the
+// signal finished(var result)) over the window and gives its result, or null.
+QCoro::Task<QVariant> showDialog(QObject* context, QString dialog, QVariantMap properties = {});
 
 // The text functions for QML.
 class Ui : public QObject {

@@ -18,6 +18,20 @@ Page {
         onChanged: if (passwordField.text !== password) passwordField.text = password
     }
 
+    // The folder copy is offered once the first frame is on the screen.
+    Connections {
+        id: firstFrame
+        target: login.first ? page.Window.window : null
+        function onFrameSwapped() {
+            firstFrame.target = null
+            login.offerFolderCopy()
+        }
+    }
+    // A still window draws no more frames: ask for one once this page is in it.
+    readonly property var shownWindow: page.Window.window
+    onShownWindowChanged: if (shownWindow && login.first) shownWindow.requestUpdate()
+    Component.onCompleted: if (shownWindow && login.first) shownWindow.requestUpdate()
+
     Flickable {
         id: scroller
         anchors.fill: parent

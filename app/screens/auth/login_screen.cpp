@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/auth/session.h"
+#include "screens/backup/folder_prompts.h"
 
 void LoginScreenState::setFirst(bool first) {
   if (first_ == first) return;
@@ -41,4 +42,8 @@ void LoginScreenState::login() {
               setPassword({});
               replace(QStringLiteral("screens/home/HomeScreen.qml"), {{QStringLiteral("title"), shopName()}});
             });
+}
+
+void LoginScreenState::offerFolderCopy() {
+  if (first_) runDetached(phoneFolderFirstOpen(this), "folder copy offer");
 }

@@ -36,6 +36,9 @@ class LoginScreenState : public ScreenState {
   // The "Login" button and Enter in the password field: logs in with the
   // texts as typed. Does nothing while a login runs or once one succeeded.
   Q_INVOKABLE void login();
+  // After the first frame of the first login screen: the folder copy is
+  // offered once.
+  Q_INVOKABLE void offerFolderCopy();
 
  private:
   bool first_ = false;

@@ -12,14 +12,17 @@ Flow {
     DateRangeBarState { id: dates }
 
     Chip {
+        objectName: "todayChip"
         text: "Today"
         onClicked: bar.rangeChanged(dates.today(), dates.today())
     }
     Chip {
+        objectName: "monthChip"
         text: "This month"
         onClicked: bar.rangeChanged(dates.monthStart(), dates.today())
     }
     Chip {
+        objectName: "rangeChip"
         iconName: "date_range"
         text: dates.label(bar.from, bar.to)
         onClicked: {

@@ -38,6 +38,7 @@ Dialog {
         spacing: 8
         Item { Layout.fillWidth: true }
         Button {
+            objectName: "no"
             text: "No"
             flat: true
             font.capitalization: Font.MixedCase

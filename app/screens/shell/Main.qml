@@ -158,6 +158,22 @@ Item {
             else root.closing.push(item)  // under the lock screen: closes once it is on top again
         }
         function onLogOutRequested() { navigator.logOutToLogin() }
+        function onDialogRequested(id, dialog, properties) {
+            const component = Qt.createComponent(root.pageUrl(dialog))
+            const opened = component.status === Component.Ready ? component.createObject(root, properties) : null
+            if (!opened) {
+                console.warn("dialog", dialog, component.errorString())
+                Shell.dialogClosed(id, null)
+                return
+            }
+            root.openQuestions.push(opened)
+            opened.finished.connect(function (result) {
+                root.openQuestions.splice(root.openQuestions.indexOf(opened), 1)
+                Shell.dialogClosed(id, result)
+                opened.destroy()
+            })
+            opened.open()
+        }
         function onPhotoRequested(photo) { photoDialog.show(photo) }
     }
 }

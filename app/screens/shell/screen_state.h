@@ -31,6 +31,9 @@ class ScreenState : public QObject {
  public:
   using QObject::QObject;
 
+  // The back action of the page: it closes without a result.
+  Q_INVOKABLE void back() { close(); }
+
   bool busy() const { return busy_; }
   QString error() const { return error_; }
   bool loaded() const { return loaded_; }

@@ -8,6 +8,7 @@
 
 #include "core/platform/clock.h"
 #include "core/auth/session.h"
+#include "core/platform/lifecycle.h"
 #include "screens/auth/lock_screen.h"
 
 namespace {
@@ -70,9 +71,11 @@ void ShopAppState::update() {
 void ShopAppState::paused() {
   // A second pause before the return keeps the first time.
   if (!awaySince_) awaySince_ = Clock::now();
+  emit AppLifecycle::instance().paused();
 }
 
 void ShopAppState::resumed() {
+  emit AppLifecycle::instance().resumed();
   const std::optional<QDateTime> since = std::exchange(awaySince_, std::nullopt);
   const double minutes = Session::autoLockMinutes();
   if (!since || !(minutes > 0) || !Session::loggedIn() || LockScreenState::showing()) return;

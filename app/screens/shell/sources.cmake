@@ -2,4 +2,4 @@
 # start-up failure screen and the automatic lock.
 zarnik_add_screen(
   QML Main.qml Toast.qml ConfirmDialog.qml PhotoDialog.qml StartupFailed.qml
-  SOURCES screen_state.cpp shop_app.cpp)
+  SOURCES screen_state.cpp shop_app.cpp record_variant.cpp)

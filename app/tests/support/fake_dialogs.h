@@ -17,11 +17,13 @@ struct FakeDialogs {
   std::optional<QString> errorMessage;
   QString lastMethod;
   QCborMap lastArguments;
+  int requests = 0;
 
   FakeDialogs() {
     Host::attach(&messenger, nullptr);
     messenger.setRequestHandler(QString::fromLatin1(bridge::channels::kFileDialogs),
                                 [this](const bridge::Call& call, bridge::Responder responder) {
+                                  ++requests;
                                   lastMethod = call.method;
                                   lastArguments = call.arguments.toMap();
                                   if (errorMessage) {

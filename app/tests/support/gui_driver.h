@@ -104,6 +104,10 @@ class AppWindow {
 
   QQuickView& window() { return view_; }
   QQuickItem* root() { return view_.contentItem(); }
+  // The host's side of the channels: tests answer the host's services here,
+  // or serve a real host service on them.
+  bridge::Messenger& messenger() { return messenger_; }
+  bridge::TextureRegistry& textures() { return textures_; }
   QQuickItem* find(const QString& name) { return gui::find(root(), name); }
   std::vector<QQuickItem*> shown(const QString& name) { return gui::shown(root(), name); }
   // Waits until exactly one item with the name is visible.

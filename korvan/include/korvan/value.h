@@ -56,6 +56,9 @@ class Value {
   Value(Map map);
 
   static Value list(std::initializer_list<Value> elements);
+  // An empty, changeable map with room for capacity members in its own node:
+  // appending that many through mutableMap() allocates nothing more.
+  static Value newMap(std::size_t capacity);
 
   Value(const Value& other) noexcept {
     copyWords(other);
@@ -238,27 +241,118 @@ class Value {
   alignas(8) unsigned char raw_[16];
 };
 
+// The name of a map member in 8 bytes: up to 7 bytes inline, a longer name
+// as a pointer to its text. Every record repeats the same few names, so
+// longer names are interned: the process keeps one copy of each (up to a
+// bound of distinct names, beyond which a name gets a counted copy of its own).
+class MemberName {
+ public:
+  explicit MemberName(std::string_view name) {
+    word_ = name.size() <= kInlineMax ? inlineWord(name) : longNameWord(name);
+  }
+  MemberName(const MemberName& other) noexcept : word_(other.word_) { retain(); }
+  MemberName(MemberName&& other) noexcept : word_(other.word_) { other.word_ = kInlineTag; }
+  MemberName& operator=(const MemberName& other) noexcept {
+    if (this != &other) {
+      other.retain();
+      release();
+      word_ = other.word_;
+    }
+    return *this;
+  }
+  MemberName& operator=(MemberName&& other) noexcept {
+    if (this != &other) {
+      release();
+      word_ = other.word_;
+      other.word_ = kInlineTag;
+    }
+    return *this;
+  }
+  ~MemberName() { release(); }
+
+  // Valid while this name lives unchanged.
+  std::string_view view() const noexcept {
+    if ((word_ & kTagMask) == kInlineTag) return {reinterpret_cast<const char*>(&word_) + 1, (word_ & 0xff) >> 2};
+    return textView();
+  }
+  // For names of up to 7 bytes, which are all in their word: equal names have equal words.
+  bool sameShortName(const MemberName& shortName) const noexcept { return word_ == shortName.word_; }
+
+ private:
+  static constexpr std::uint64_t kTagMask = 3;
+  static constexpr std::uint64_t kInlineTag = 1;   // byte 0: length << 2 | 1, bytes 1 to 7: the name
+  static constexpr std::uint64_t kCountedTag = 2;  // a counted text; 0: an interned one
+  static constexpr std::size_t kInlineMax = 7;
+
+  // The name's bytes above its length and tag, by fixed-size loads only.
+  static std::uint64_t inlineWord(std::string_view name) noexcept {
+    const std::size_t size = name.size();
+    std::uint64_t bytes = 0;
+    if (size >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, name.data(), sizeof head);
+      std::memcpy(&tail, name.data() + size - 4, sizeof tail);
+      bytes = head | static_cast<std::uint64_t>(tail) << (8 * (size - 4));
+    } else {
+      for (std::size_t i = 0; i < size; ++i) bytes |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    }
+    return bytes << 8 | static_cast<std::uint64_t>(size) << 2 | kInlineTag;
+  }
+  // An interned or counted text for a name of more than 7 bytes.
+  static std::uint64_t longNameWord(std::string_view name);
+  std::string_view textView() const noexcept;
+  void retain() const noexcept {
+    if ((word_ & kTagMask) == kCountedTag) retainCounted();
+  }
+  void release() noexcept {
+    if ((word_ & kTagMask) == kCountedTag) releaseCounted();
+  }
+  void retainCounted() const noexcept;
+  void releaseCounted() noexcept;
+
+  std::uint64_t word_;
+};
+
 // An insertion-ordered map from texts to values. Lookup is linear: records are
-// small, and order matters more than asymptotics here.
+// small, and order matters more than asymptotics here. A map held by a value
+// keeps its members in the value's own node (one allocation for both) until
+// it outgrows the room it was made with.
 class Map {
  public:
-  struct Entry {
-    Value key;  // always a text
+  class Entry {
+   public:
+    Entry(std::string_view name, Value memberValue) : value(std::move(memberValue)), name_(name) {}
+    std::string_view name() const noexcept { return name_.view(); }
     Value value;
-    std::string_view name() const { return key.asText(); }
+
+   private:
+    friend class Map;
+    MemberName name_;
   };
-  using const_iterator = std::vector<Entry>::const_iterator;
+  using const_iterator = const Entry*;
 
-  Map() = default;
+  Map() noexcept = default;
   Map(std::initializer_list<std::pair<std::string_view, Value>> entries);
+  Map(const Map& other);
+  Map(Map&& other) noexcept;
+  Map& operator=(const Map& other);
+  Map& operator=(Map&& other) noexcept;
+  ~Map();
 
-  std::size_t size() const noexcept { return entries_.size(); }
-  bool empty() const noexcept { return entries_.empty(); }
-  const_iterator begin() const noexcept { return entries_.begin(); }
-  const_iterator end() const noexcept { return entries_.end(); }
-  const Entry& entryAt(std::size_t index) const { return entries_.at(index); }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const_iterator begin() const noexcept { return entries_; }
+  const_iterator end() const noexcept { return entries_ + size_; }
+  // Fail with std::out_of_range past the end.
+  const Entry& entryAt(std::size_t index) const {
+    checkIndex(index);
+    return entries_[index];
+  }
   // The value of the member at an index, to change it in place.
-  Value& valueAt(std::size_t index) { return entries_.at(index).value; }
+  Value& valueAt(std::size_t index) {
+    checkIndex(index);
+    return entries_[index].value;
+  }
 
   // Null when absent.
   const Value* find(std::string_view key) const noexcept;
@@ -269,16 +363,29 @@ class Map {
   // Appends a new member or replaces the value of an existing one in place.
   void set(std::string_view key, Value value);
   // Appends without looking for an existing member; the caller knows it is new.
-  void append(std::string_view key, Value value) { entries_.emplace_back(Value(key), std::move(value)); }
+  void append(std::string_view key, Value value);
   // Removes a member, keeping the order of the others; false when absent.
   bool remove(std::string_view key);
-  void reserve(std::size_t count) { entries_.reserve(count); }
-  void clear() noexcept { entries_.clear(); }
+  void reserve(std::size_t count) {
+    if (count > capacity_) grow(count);
+  }
+  void clear() noexcept;
 
   bool operator==(const Map& other) const noexcept;
 
  private:
-  std::vector<Entry> entries_;
+  friend class Value;
+  void checkIndex(std::size_t index) const {
+    if (index >= size_) throwIndex(index);
+  }
+  [[noreturn]] void throwIndex(std::size_t index) const;
+  void grow(std::size_t capacity);
+  void releaseEntries() noexcept;
+
+  Entry* entries_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+  bool ownsEntries_ = true;  // false while the members lie in the node that holds this map
 };
 
 }  // namespace korvan

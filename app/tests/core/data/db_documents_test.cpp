@@ -356,6 +356,22 @@ TEST_F(DbDocs, DateRangeSelectsWholeDays) {
   EXPECT_EQ(run(Db::all(Db::expenses, Db::dateRange(day.addDays(-1), day))).size(), 3u);
 }
 
+TEST_F(DbDocs, ViewsAreTheSortedRecordsWithTheirIdsAndCannotBeChanged) {
+  for (const char* at : {"2026-03-05T09:00:00.000", "2026-03-05T11:00:00.000", "2026-03-04T12:00:00.000"}) {
+    run(Db::save(Db::sales, Map{{"date", std::string(at, 10)}, {"createdAt", at}, {"items", korvan::List{Map{{"qty", 1}}}}}));
+  }
+  const QDateTime day(QDate(2026, 3, 5), QTime(8, 0));
+  const List views = run(Db::views(Db::sales, Db::dateRange(day, day), {korvan::SortOrder("createdAt", false)}));
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_TRUE(views[0]["id"].sameAs(Value(2)));
+  EXPECT_TRUE(views[1]["id"].sameAs(Value(1)));
+  Value first = views[0];
+  EXPECT_THROW(first.set("customerName", "changed"), korvan::Error);
+  Value line = views[0]["items"].at(0);
+  EXPECT_THROW(line.set("qty", 5), korvan::Error) << "nor anything reached from it";
+  EXPECT_EQ(json(run(Db::get(Db::sales, 2))["items"]), R"([{"qty":1}])") << "the stored bill is untouched";
+}
+
 TEST_F(DbDocs, ExportThenImportIntoAnEmptyDatabaseGivesTheSameStores) {
   Value sale = saleOfTwo();
   const Value saved = run(Db::saveSale(sale));

@@ -87,9 +87,14 @@ TEST(Startup, FirstStartMakesTheDataFileWithOnlyItsMetaLine) {
 
   QFile file(dataFile());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QList<QByteArray> lines = file.readAll().split('\n');
-  ASSERT_EQ(lines.size(), 2) << "one line and its line end";
-  EXPECT_TRUE(lines[1].isEmpty());
+  QList<QByteArray> lines = file.readAll().split('\n');
+  ASSERT_TRUE(lines.last().isEmpty()) << "every line ends";
+  lines.removeLast();
+  // The first login screen offers the folder copy after its first frame, and
+  // that records its state: the only line besides the meta line there may be.
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].contains("\"vault\"")) << lines[i].toStdString();
+  }
   const korvan::Value meta = korvan::parseJson(lines[0].toStdString());
   EXPECT_TRUE(meta.isMap());
   EXPECT_FALSE(meta["version"].isNull()) << lines[0].toStdString();

@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls
+import Zarnik.App
+
+// The saved bills of a period, newest first, with a search over bill number,
+// name and mobile, and the count and sum of the bills shown.
+Page {
+    id: page
+    objectName: "salesListScreen"
+    readonly property SalesListScreenState screenState: list
+
+    background: Rectangle { color: Theme.background }
+
+    SalesListScreenState { id: list }
+
+    header: TitleBar {
+        title: "Sale Bills"
+        onBack: list.back()
+    }
+
+    Column {
+        id: top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 10
+
+        DateRangeBar {
+            objectName: "periodBar"
+            width: parent.width
+            from: list.from
+            to: list.to
+            onRangeChanged: (from, to) => list.setRange(from, to)
+        }
+
+        Rectangle {
+            width: parent.width
+            height: 48
+            radius: Theme.fieldRadius
+            color: Theme.surface
+            border.width: search.activeFocus ? Theme.fieldFocusBorder : Theme.fieldBorder
+            border.color: search.activeFocus ? Theme.secondary : Theme.outlineVariant
+            Icon {
+                id: searchIcon
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                size: 20
+                color: Theme.muted
+            }
+            TextField {
+                id: search
+                objectName: "search"
+                anchors.left: searchIcon.right
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                placeholderText: "Bill no, name or mobile"
+                placeholderTextColor: Theme.muted
+                color: Theme.onSurface
+                font.pixelSize: 15
+                padding: 0
+                background: null
+                onTextChanged: list.search = text
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: 28
+            Text {
+                objectName: "billCount"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: list.countText
+                color: Theme.muted
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "billSum"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: list.sumText
+                color: Theme.primary
+                font.pixelSize: 16
+                font.bold: true
+            }
+        }
+    }
+
+    ListView {
+        id: rows
+        objectName: "billList"
+        anchors.top: top.bottom
+        anchors.topMargin: 6
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        model: list.bills
+        spacing: 8
+        bottomMargin: 16
+        visible: list.count > 0
+        ScrollBar.vertical: ScrollBar {}
+        delegate: Pressable {
+            objectName: "billRow"
+            width: rows.width
+            height: 72
+            onTapped: list.open(index)
+            Rectangle {
+                x: 16
+                width: parent.width - 32
+                height: parent.height
+                radius: Theme.cardRadius
+                color: Theme.surface
+                border.width: Theme.cardBorder
+                border.color: Theme.outlineVariant
+                Column {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
+                    anchors.right: totalText.left
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    Text {
+                        objectName: "billTitle"
+                        width: parent.width
+                        text: model.title
+                        color: Theme.onSurface
+                        font.pixelSize: 16
+                        font.bold: true
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        objectName: "billSubtitle"
+                        width: parent.width
+                        text: model.subtitle
+                        color: Theme.muted
+                        font.pixelSize: 13
+                        elide: Text.ElideRight
+                    }
+                }
+                Text {
+                    id: totalText
+                    objectName: "billTotal"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: model.total
+                    color: Theme.primary
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+            }
+        }
+    }
+
+    Empty {
+        objectName: "noBills"
+        anchors.top: top.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: list.loaded && list.count === 0
+        message: "No bills for these dates"
+    }
+}

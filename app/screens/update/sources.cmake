@@ -1,0 +1,2 @@
+# The update dialog.
+zarnik_add_screen(QML UpdateDialog.qml SOURCES update_dialog.cpp update_offer.cpp)
