@@ -96,8 +96,9 @@ class SyncService : public ::testing::Test {
   // Device A sets up the shop and uploads its product and variant.
   std::int64_t setUpWithA() {
     use(*a);
-    const std::int64_t product = run(Db::save(Db::products, Map{{"name", "Kurta"}}));
-    variant = run(Db::save(Db::variants, Map{{"product", product}, {"size", "M"}, {"qty", 10}}));
+    // A product with a photo and a price, as the shop page sells it.
+    const std::int64_t product = run(Db::save(Db::products, Map{{"name", "Kurta"}, {"photo", "iVBORw0KGgo="}}));
+    variant = run(Db::save(Db::variants, Map{{"productId", product}, {"size", "M"}, {"salePrice", 500}, {"qty", 10}}));
     run(Db::saveSettings(Map{{"storeOn", true}}));
     EXPECT_FALSE(run(Sync::isSetup()));
     run(Sync::setup(kPassword));
