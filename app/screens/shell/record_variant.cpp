@@ -64,3 +64,8 @@ Value valueFromVariant(const QVariant& variant) {
     default: return {};
   }
 }
+
+QString recordText(const korvan::Value& value) {
+  if (!value.isText()) return {};
+  return QString::fromUtf8(value.asText().data(), static_cast<qsizetype>(value.asText().size()));
+}

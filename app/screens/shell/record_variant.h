@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QString>
 #include <QVariant>
 
 #include "korvan/value.h"
@@ -21,3 +22,6 @@ QVariant recordCarrier(const korvan::Value& record);
 korvan::Value valueFromVariant(const QVariant& variant);
 
 Q_DECLARE_METATYPE(korvan::Value)
+
+// A record's text member as a QString; the empty text for anything else.
+QString recordText(const korvan::Value& value);
