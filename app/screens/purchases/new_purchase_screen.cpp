@@ -11,6 +11,7 @@
 #include "core/platform/detached.h"
 #include "core/shell/ui.h"
 #include "core/tax/gst.h"
+#include "korvan/database.h"
 #include "screens/purchases/purchase_text.h"
 #include "screens/shell/record_variant.h"
 
@@ -27,6 +28,18 @@ constexpr const char* kProductEdit = "screens/stock/ProductEditScreen.qml";
 double amountOf(const korvan::Value& value) { return finiteNumber(value).value_or(0); }
 
 korvan::Value textValue(const QString& text) { return korvan::Value(text.toStdString()); }
+
+// Saves the bill; gives the error text of a bill that stands in memory but
+// could not be written, the empty text when all went well. Any other failure
+// wrote nothing and is thrown.
+QCoro::Task<QString> storePurchase(korvan::Value purchase) {
+  try {
+    co_await Db::savePurchase(std::move(purchase));
+  } catch (const korvan::WriteError& error) {
+    co_return QString::fromUtf8(error.what());
+  }
+  co_return QString();
+}
 
 }  // namespace
 
@@ -222,9 +235,12 @@ void NewPurchaseScreenState::save() {
     toast(QStringLiteral("Add an item"));
     return;
   }
-  runAction([purchase = record()] { return Db::savePurchase(purchase); },
-            [this] {
+  runAction([purchase = record()] { return storePurchase(purchase); },
+            [this](const QString& unwritten) {
+              // A bill that stands but missed the disk is saved all the same:
+              // keeping the form would invite a second bill for the same goods.
               saved_ = true;
+              if (!unwritten.isEmpty()) toast(unwritten);
               close();
             });
 }

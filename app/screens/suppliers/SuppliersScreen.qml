@@ -36,10 +36,12 @@ Page {
         bottomMargin: 88
         visible: suppliers.count > 0
         ScrollBar.vertical: ScrollBar {}
-        delegate: Pressable {
-            objectName: "supplierRow"
+        delegate: Item {
             width: list.width
             height: 68
+        Pressable {
+            objectName: "supplierRow"
+            anchors.fill: parent
             onTapped: suppliers.tap(index)
             Rectangle {
                 x: 16
@@ -82,17 +84,25 @@ Page {
                         elide: Text.ElideRight
                     }
                 }
-                IconButton {
+                // The bin's room; the bin lies over the row so its taps stay its own.
+                Item {
                     id: bin
-                    objectName: "deleteSupplier"
                     anchors.right: parent.right
-                    anchors.rightMargin: 8
-                    anchors.verticalCenter: parent.verticalCenter
+                    width: 52
+                    height: parent.height
                     visible: !suppliers.select
-                    iconName: "bin"
-                    color: Theme.error
-                    onClicked: suppliers.remove(index)
                 }
+            }
+        }
+            IconButton {
+                objectName: "deleteSupplier"
+                anchors.right: parent.right
+                anchors.rightMargin: 24
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !suppliers.select
+                iconName: "bin"
+                color: Theme.error
+                onClicked: suppliers.remove(index)
             }
         }
     }
