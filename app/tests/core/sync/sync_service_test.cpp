@@ -56,7 +56,9 @@ class SyncService : public ::testing::Test {
     Sync::setCredentials(nullptr);
     Sync::resetForTests();
     site::setRootForTests(QString());
-    if (service) EXPECT_EQ(service->stop(), 0);
+    if (service) {
+      EXPECT_EQ(service->stop(), 0);
+    }
   }
 
   std::unique_ptr<Device> open(const QString& name) {
