@@ -7,12 +7,14 @@
 
 #include "core/auth/auth.h"
 #include "core/auth/session.h"
+#include "core/backup/backup.h"
 #include "core/cart/cart.h"
 #include "core/data/db.h"
 #include "core/data/live_reload.h"
 #include "core/data/numbers.h"
 #include "core/platform/detached.h"
 #include "core/shell/ui.h"
+#include "core/update/updater.h"
 #include "screens/shell/record_variant.h"
 #include "screens/shell/screen_callback.h"
 
@@ -106,6 +108,8 @@ HomeScreenState::HomeScreenState(QObject* parent) : ScreenState(parent) {
   new LiveReload(this, [this] { load(); }, [this] { return !covered_; });
   connect(Cart::instance(), &Cart::countChanged, this, &HomeScreenState::changed);
   load();
+  runDetached(Backup::autoBackupIfDue(), "automatic backup");
+  Updater::watch(this);
 }
 
 QCoro::Task<HomeScreenState::Loaded> HomeScreenState::loadCatalogue(bool browse, bool sale) {

@@ -14,6 +14,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/detached.h"
 #include "core/shell/ui.h"
+#include "core/update/updater.h"
 #include "korvan/testing/run_task.h"
 #include "korvan/value.h"
 #include "screens/home/home_screen.h"
@@ -301,6 +302,8 @@ int main(int argc, char** argv) {
   QGuiApplication::setApplicationName(QStringLiteral("ZARNIK"));
   ::testing::InitGoogleTest(&argc, argv);
   Clock::set([] { return QDateTime(QDate(2026, 12, 20), QTime(14, 0)); });
+  // The home screen starts the update checks; none of them is due while these tests run.
+  Updater::firstDelay = Updater::period = std::chrono::hours(24);
   gui::AppWindow window;
   app = &window;
   if (!window.start()) {
