@@ -16,9 +16,23 @@ Page {
     header: Rectangle {
         height: 56
         color: Theme.background
+        ToolButton {
+            objectName: "menuButton"
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: "☰"
+            font.pixelSize: 22
+            ToolTip.visible: hovered
+            ToolTip.text: "Menu"
+            onClicked: drawer.open()
+        }
         Text {
             objectName: "homeTitle"
             anchors.centerIn: parent
+            width: parent.width - 2 * 72
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
             text: home.shopName
             color: Theme.primary
             font.pixelSize: Theme.titleSize
@@ -59,6 +73,90 @@ Page {
         }
     }
 
+    footer: Row {
+        objectName: "bottomBar"
+        visible: home.bottomBar.length > 0
+        height: visible ? 64 : 0
+        Repeater {
+            model: [{ "label": "Home", "icon": "storefront" }].concat(home.bottomBar)
+            ToolButton {
+                objectName: "bottomBarEntry"
+                required property var modelData
+                required property int index
+                width: page.width / (home.bottomBar.length + 1)
+                height: 64
+                text: modelData.label
+                font.bold: index === 0
+                onClicked: if (index > 0) home.openEntry(modelData.label)
+            }
+        }
+    }
+
+    Drawer {
+        id: drawer
+        objectName: "homeDrawer"
+        width: 300
+        height: page.height + (page.header ? page.header.height : 0) + (page.footer ? page.footer.height : 0)
+        background: Rectangle { color: Theme.surface }
+        Column {
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 4
+            Row {
+                spacing: 12
+                Rectangle {
+                    width: 44; height: 44; radius: 22
+                    color: Theme.primary
+                    Text { anchors.centerIn: parent; text: home.userInitial; color: Theme.onPrimary; font.pixelSize: 20; font.bold: true }
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text { objectName: "drawerUser"; text: home.userName; color: Theme.onSurface; font.pixelSize: 16; font.bold: true }
+                    Text { text: home.shopName; color: Theme.muted; font.pixelSize: 13 }
+                }
+            }
+            Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
+            Repeater {
+                model: drawer.opened || drawer.position > 0 ? home.menu : []
+                ItemDelegate {
+                    objectName: "menuEntry"
+                    required property var modelData
+                    width: parent.width
+                    text: modelData.label
+                    contentItem: Row {
+                        spacing: 14
+                        Icon { name: modelData.icon; color: Theme.primary; size: 22; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: modelData.label; color: Theme.onSurface; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            objectName: "ordersBadge"
+                            visible: modelData.label === "Online Orders" && home.newOrders > 0
+                            text: home.newOrders + " new"
+                            color: Theme.tertiary
+                            font.pixelSize: 12
+                            font.bold: true
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    onClicked: {
+                        drawer.close()
+                        home.openEntry(modelData.label)
+                    }
+                }
+            }
+            Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
+            ItemDelegate {
+                objectName: "logoutButton"
+                width: parent.width
+                text: "Logout"
+                onClicked: {
+                    drawer.close()
+                    home.logout()
+                }
+            }
+            Text { text: "Version 1.0.41"; color: Theme.muted; font.pixelSize: 12 }
+        }
+    }
+
     Flickable {
         id: body
         objectName: "homeBody"
@@ -74,6 +172,25 @@ Page {
             x: (body.width - width) / 2
             y: 12
             spacing: 12
+
+            Rectangle {
+                objectName: "ordersBanner"
+                visible: home.newOrders > 0
+                width: parent.width
+                height: 48
+                radius: 14
+                color: Theme.tertiary
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: home.newOrders + " new online order" + (home.newOrders === 1 ? "" : "s") + "  →"
+                    color: Theme.onTertiary
+                    font.pixelSize: 15
+                    font.bold: true
+                }
+                MouseArea { anchors.fill: parent; onClicked: home.openEntry("Online Orders") }
+            }
 
             Text {
                 objectName: "homeNoAccess"

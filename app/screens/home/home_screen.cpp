@@ -15,6 +15,7 @@
 #include "core/platform/detached.h"
 #include "core/shell/ui.h"
 #include "core/update/updater.h"
+#include "screens/home/home_menu.h"
 #include "screens/shell/record_variant.h"
 #include "screens/shell/screen_callback.h"
 
@@ -181,7 +182,9 @@ QString HomeScreenState::bannerLine() const {
 bool HomeScreenState::showLogo() const { return Db::assetLogo.has_value(); }
 
 QString HomeScreenState::emptyText() const {
-  if (!canBrowse()) return QStringLiteral("You do not have access to any feature yet. Please ask the admin.");
+  if (!canBrowse())
+    return userMenu().empty() ? QStringLiteral("You do not have access to any feature yet. Please ask the admin.")
+                              : QStringLiteral("Open the menu (top left) to use your features.");
   if (!loaded() || !items_.empty()) return cards_.isEmpty() ? QStringLiteral("Nothing matches this search.") : QString();
   return Auth::can("stock_edit") ? QStringLiteral("No products yet. Open Stock from the menu and add your first product.")
                                  : QStringLiteral("No products yet.");
@@ -190,6 +193,36 @@ QString HomeScreenState::emptyText() const {
 int HomeScreenState::cartCount() const { return Cart::total(); }
 
 QString HomeScreenState::shopName() const { return Session::shopName(); }
+
+namespace {
+
+QVariantList entryList(const std::vector<MenuEntry>& entries) {
+  QVariantList list;
+  for (const MenuEntry& entry : entries)
+    list.append(QVariantMap{{QStringLiteral("label"), entry.label}, {QStringLiteral("icon"), entry.icon}});
+  return list;
+}
+
+}  // namespace
+
+QVariantList HomeScreenState::menu() const { return entryList(userMenu()); }
+QVariantList HomeScreenState::bottomBar() const { return entryList(bottomBarOf(userMenu())); }
+QString HomeScreenState::userName() const { return QString::fromStdString(Auth::name()); }
+
+QString HomeScreenState::userInitial() const {
+  const QString name = userName();
+  return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
+}
+
+void HomeScreenState::openEntry(const QString& label) {
+  for (const MenuEntry& entry : userMenu())
+    if (entry.label == label) open(entry.page, entry.properties);
+}
+
+void HomeScreenState::logout() {
+  Session::logOut();
+  logOutToLogin();
+}
 
 // ---- the product sheet -----------------------------------------------------------
 

@@ -48,6 +48,11 @@ class HomeScreenState : public ScreenState {
   Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
   Q_PROPERTY(int newOrders READ newOrders NOTIFY changed)
   Q_PROPERTY(int cartCount READ cartCount NOTIFY changed)
+  // The user's menu and bottom bar, as {label, icon}; worked out at every read.
+  Q_PROPERTY(QVariantList menu READ menu NOTIFY changed)
+  Q_PROPERTY(QVariantList bottomBar READ bottomBar NOTIFY changed)
+  Q_PROPERTY(QString userName READ userName NOTIFY changed)
+  Q_PROPERTY(QString userInitial READ userInitial NOTIFY changed)
   Q_PROPERTY(QString shopName READ shopName NOTIFY changed)
   // The product sheet.
   Q_PROPERTY(bool sheetOpen READ sheetOpen NOTIFY changed)
@@ -80,6 +85,10 @@ class HomeScreenState : public ScreenState {
   QString emptyText() const;
   int newOrders() const { return newOrders_; }
   int cartCount() const;
+  QVariantList menu() const;
+  QVariantList bottomBar() const;
+  QString userName() const;
+  QString userInitial() const;
   QString shopName() const;
 
   bool sheetOpen() const { return sheetItem_ >= 0; }
@@ -105,6 +114,9 @@ class HomeScreenState : public ScreenState {
   Q_INVOKABLE void closeSheet();
   Q_INVOKABLE void openCart();
   Q_INVOKABLE void newBill();
+  // A menu or bottom bar entry by its label.
+  Q_INVOKABLE void openEntry(const QString& label);
+  Q_INVOKABLE void logout();
 
  private:
   struct Loaded {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
 
@@ -280,6 +281,91 @@ TEST_F(Home, GridColumnsFollowTheWindowWidth) {
   }
 }
 
+// The entries whose screens are in this build, in the order given.
+QStringList landed(const QStringList& labels) {
+  static const QHash<QString, QString> pages = {
+      {"New Bill", "billing/NewSaleScreen"},     {"Sale Bills", "billing/SalesListScreen"},
+      {"Online Orders", "orders/OnlineOrdersScreen"}, {"Purchase", "purchases/PurchasesScreen"},
+      {"Expense", "expenses/ExpensesScreen"},    {"General Purchase", "expenses/ExpensesScreen"},
+      {"Stock", "stock/StockScreen"},            {"Suppliers", "suppliers/SuppliersScreen"},
+      {"Reports", "reports/ReportsScreen"},      {"Users", "users/UsersScreen"},
+      {"Settings", "settings/SettingsScreen"},   {"Backup", "backup/BackupScreen"},
+      {"Sync", "sync/SyncScreen"},               {"Recycle Bin", "bin/RecycleBinScreen"}};
+  QStringList kept;
+  for (const QString& label : labels)
+    if (QFile::exists(":/qt/qml/Zarnik/App/screens/" + pages.value(label) + ".qml")) kept.append(label);
+  return kept;
+}
+
+Value staff(Map perms) {
+  return Map{{"id", 11}, {"username", "kavi"}, {"name", "kavi"}, {"role", "staff"}, {"perms", std::move(perms)}};
+}
+
+TEST_F(Home, TheMenuAndBottomBarShowWhatTheUserMayUse) {
+  const QStringList all = {"New Bill", "Sale Bills", "Online Orders", "Purchase", "Expense", "General Purchase",
+                           "Stock", "Suppliers", "Reports", "Users", "Settings", "Backup", "Sync", "Recycle Bin"};
+  const struct {
+    const char* who;
+    Value user;
+    QStringList menu;
+  } cases[] = {
+      {"owner", kOwner, all},
+      {"admin", Map{{"id", 12}, {"username", "adi"}, {"name", "Adi"}, {"role", "admin"}}, all},
+      {"seller", staff(Map{{"sale", true}, {"stock", true}}), {"New Bill", "Sale Bills", "Online Orders", "Stock"}},
+      {"reports only", staff(Map{{"reports", true}}), {"Reports"}},
+      {"back office", staff(Map{{"purchase", true}, {"expense", true}, {"backup", true}, {"admin", false}}),
+       {"Purchase", "Expense", "Backup"}},
+      {"nothing", kNothing, {}},
+  };
+  for (const auto& c : cases) {
+    openHome(c.user);
+    const QStringList menu = landed(c.menu);
+    app->click(app->find(QStringLiteral("menuButton")));
+    EXPECT_TRUE(gui::waitFor([&] { return shownTexts("menuEntry") == menu; }, 2000))
+        << c.who << ": " << shownTexts("menuEntry").join(",").toStdString();
+    EXPECT_TRUE(app->waitForShown(QStringLiteral("logoutButton"))) << c.who;
+    QTest::keyClick(&app->window(), Qt::Key_Escape);
+    QStringList bar;
+    for (const QString& label : menu)
+      if (QStringList{"New Bill", "Sale Bills", "Stock", "Reports"}.contains(label)) bar.append(label);
+    if (bar.size() >= 2) bar.prepend(QStringLiteral("Home"));
+    else bar.clear();
+    EXPECT_EQ(shownTexts("bottomBarEntry"), bar) << c.who;
+    gui::waitFor([] { return !app->waitForShown(QStringLiteral("logoutButton"), 50); });
+  }
+}
+
+TEST_F(Home, WithoutSaleAndStockTheBodyPointsToTheMenuWhenItHasEntries) {
+  openHome(staff(Map{{"backup", true}}));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("homeNoAccess"))),
+            QStringLiteral("Open the menu (top left) to use your features."));
+}
+
+TEST_F(Home, NewOrdersShowABannerAndABadge) {
+  store(Db::orders, Map{{"status", "new"}});
+  store(Db::orders, Map{{"status", "billed"}});
+  openHome(kOwner);
+  EXPECT_TRUE(gui::waitFor([] { return app->waitForShown(QStringLiteral("ordersBanner"), 50) != nullptr; }));
+  EXPECT_EQ(homeState()->newOrders(), 1);
+  store(Db::orders, Map{{"status", "new"}});
+  store(Db::orders, Map{{"status", "new"}});
+  Db::tick().bump();
+  EXPECT_TRUE(gui::waitFor([] { return homeState()->newOrders() == 3; }));
+}
+
+TEST_F(Home, LogoutLeadsToTheLoginScreenAndKeepsTheCart) {
+  openHome(kOwner);
+  Cart::add(wait(Db::variantsWithProduct()).front(), 2);
+  app->click(app->find(QStringLiteral("menuButton")));
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("logoutButton")));
+  settle();
+  app->click(app->find(QStringLiteral("logoutButton")));
+  EXPECT_TRUE(app->waitForShown(QStringLiteral("loginScreen")));
+  EXPECT_TRUE(gui::waitFor([] { return app->depth() == 1; }));
+  EXPECT_EQ(Cart::total(), 2);
+  EXPECT_TRUE(Auth::currentUser.isNull());
+}
+
 TEST_F(Home, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
   openHome(kOwner);
@@ -290,6 +376,10 @@ TEST_F(Home, Screenshots) {
   gui::waitFor([] { return false; }, 400);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-sheet")));
   homeState()->closeSheet();
+  app->click(app->find(QStringLiteral("menuButton")));
+  gui::waitFor([] { return false; }, 500);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-drawer")));
+  QTest::keyClick(&app->window(), Qt::Key_Escape);
   openHome(kNothing);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-no-features")));
 }
