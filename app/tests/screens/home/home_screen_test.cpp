@@ -376,6 +376,8 @@ TEST_F(Home, Screenshots) {
   gui::waitFor([] { return false; }, 400);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-sheet")));
   homeState()->closeSheet();
+  gui::waitFor([] { return !app->waitForShown(QStringLiteral("sheetName"), 50); });
+  settle();
   app->click(app->find(QStringLiteral("menuButton")));
   gui::waitFor([] { return false; }, 500);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-drawer")));
