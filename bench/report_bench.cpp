@@ -49,9 +49,12 @@ void storeYear(korvan::MemoryFileSystem& disk) {
                                                                       {Db::purchases, &report.purchases()},
                                                                       {Db::expenses, &report.expenses()},
                                                                       {Db::general, &report.general()}};
-  for (const auto& [store, records] : stores) {
-    korvan::testing::run(Db::db->transaction([store, records](korvan::Transaction& txn) -> QCoro::Task<int> {
-      for (const korvan::Value& record : *records) co_await Db::put(txn, store, record["id"].asInt(), record);
+  for (const auto& entry : stores) {
+    // By reference: g++ 12 destroys a by-value capture of a coroutine closure twice.
+    const korvan::StoreRef& store = entry.first;
+    const korvan::List& records = *entry.second;
+    korvan::testing::run(Db::db->transaction([&store, &records](korvan::Transaction& txn) -> QCoro::Task<int> {
+      for (const korvan::Value& record : records) co_await Db::put(txn, store, record["id"].asInt(), record);
       co_return 0;
     }));
   }

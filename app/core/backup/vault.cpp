@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 
 #include "core/data/db.h"
@@ -17,6 +22,8 @@
 #include "core/platform/files.h"
 #include "core/platform/lifecycle.h"
 #include "korvan/json.h"
+
+#include <qcoro/qcorotimer.h>
 
 using korvan::Map;
 using korvan::Value;
@@ -53,6 +60,81 @@ void setState(std::string_view key, Value value) {
   Value state = run().state.isMap() ? run().state : Value(Map{});
   state.set(key, std::move(value));
   run().state = std::move(state);
+}
+
+// Gives the event loop its turn after about 4 ms of work, so a year of shop
+// data never holds a window still (the copy is written while people work).
+class Turns {
+ public:
+  Turns() { clock_.start(); }
+  bool due() const { return clock_.elapsed() >= 4; }
+  QCoro::Task<> take() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    clock_.restart();
+  }
+
+ private:
+  QElapsedTimer clock_;
+};
+
+// The document's compact JSON text, the same as korvan::toJson gives, written
+// a record at a time with turns for the event loop between them.
+QCoro::Task<std::string> jsonInTurns(const Value& document) {
+  std::string text;
+  Turns turns;
+  text += '{';
+  bool first = true;
+  for (const auto& entry : document.asMap()) {
+    if (!first) text += ',';
+    first = false;
+    korvan::appendJson(text, Value(std::string(entry.name())));
+    text += ':';
+    if (!entry.value.isList()) {
+      korvan::appendJson(text, entry.value);
+      continue;
+    }
+    text += '[';
+    bool firstRecord = true;
+    for (const Value& record : entry.value.asList()) {
+      if (!firstRecord) text += ',';
+      firstRecord = false;
+      korvan::appendJson(text, record);
+      if (turns.due()) co_await turns.take();
+    }
+    text += ']';
+  }
+  text += '}';
+  co_return text;
+}
+
+// Writes bytes to path through temporary (created or truncated, 0600) in
+// pieces with turns between them, syncs it, renames it over path and syncs
+// the folder. Throws the failure's text.
+QCoro::Task<> writeInTurns(const QString& path, const QString& temporary, const QByteArray& bytes) {
+  constexpr qsizetype kPiece = 256 * 1024;
+  const QByteArray tmp = QFile::encodeName(temporary);
+  const int descriptor = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor < 0) throw DbError("Cannot write " + temporary.toStdString() + ": " + std::strerror(errno));
+  Turns turns;
+  bool written = true;
+  for (qsizetype at = 0; written && at < bytes.size();) {
+    const ssize_t n = ::write(descriptor, bytes.constData() + at, static_cast<size_t>(std::min(kPiece, bytes.size() - at)));
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    at += n > 0 ? n : 0;
+    if (written && turns.due()) co_await turns.take();
+  }
+  const int error = written && ::fsync(descriptor) == 0 ? 0 : errno;
+  ::close(descriptor);
+  if (!written || error != 0) throw DbError("Cannot write " + temporary.toStdString() + ": " + std::strerror(errno));
+  if (::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) {
+    throw DbError("Cannot replace " + path.toStdString() + ": " + std::strerror(errno));
+  }
+  const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
 }
 
 bool holdsValue(const Value& value) { return !value.isNull() && !(value.isText() && value.asText().empty()); }
@@ -189,8 +271,8 @@ QCoro::Task<> Vault::writeCopy() {
 
   Value document = co_await Db::exportAll();
   document.set("install", run().state["install"]);
-  const QByteArray bytes = QByteArray::fromStdString(korvan::toJson(document));
-  if (const auto failure = writeFileVia(main, main + QStringLiteral(".tmp"), bytes)) throw DbError(failure->toStdString());
+  const QByteArray bytes = QByteArray::fromStdString(co_await jsonInTurns(document));
+  co_await writeInTurns(main, main + QStringLiteral(".tmp"), bytes);
   if (checkedNow) run().installChecked = true;
   setState("last", Value(Db::stamp(now)));
   setState("day", Value(today.toStdString()));

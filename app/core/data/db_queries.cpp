@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <QElapsedTimer>
 #include <QString>
+#include <qcoro/qcorotimer.h>
 
 #include "core/platform/clock.h"
+
 #include "core/data/db.h"
 #include "core/data/db_find.h"
 #include "core/data/db_lookups.h"
@@ -30,7 +33,17 @@ std::string atText(const Value& entry) { return entry["at"].textOr(""); }
 QCoro::Task<List> recordsIn(Transaction& txn, const StoreRef& store) {
   List records;
   const std::vector<korvan::RecordSnapshot> found = co_await dbfind::records(txn, store);
-  for (const korvan::RecordSnapshot& snapshot : found) records.push_back(Db::withId(snapshot));
+  // A year of bills takes tens of milliseconds to copy: the event loop gets
+  // its turn every 4 ms meanwhile.
+  QElapsedTimer work;
+  work.start();
+  for (const korvan::RecordSnapshot& snapshot : found) {
+    records.push_back(Db::withId(snapshot));
+    if (work.elapsed() >= 4) {
+      co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+      work.restart();
+    }
+  }
   co_return records;
 }
 

@@ -100,6 +100,14 @@ Page {
             FormField { key: "toGstin"; label: "Customer GSTIN (empty if not registered)" }
             FormField { key: "toAddr1"; label: "Address line 1" }
             FormField { key: "toAddr2"; label: "Address line 2" }
+            Text {
+                objectName: "addressLimitNote"
+                width: parent.width
+                text: "The portal keeps 120 characters of each address line and 50 of the city: longer ones are shortened in the file."
+                color: Theme.muted
+                font.pixelSize: 12
+                wrapMode: Text.WordWrap
+            }
             FormField { key: "toPlace"; label: "City" }
             FormField { key: "toPincode"; label: "PIN code"; number: true }
             Item { width: 1; height: 6 }
