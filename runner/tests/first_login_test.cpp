@@ -13,7 +13,8 @@
 // The first run as the README gives it: a build configured by
 // scripts/first_password with the password in ZARNIK_OWNER_PASSWORD, the
 // host's own window loading the built App on a fresh HOME (under Xvfb), and
-// the owner typing that password into the login screen reaches the home page.
+// the owner typing that password into the login screen reaches the home page
+// (after the e-mail setup screen, which a fresh owner sees first).
 namespace {
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
@@ -69,6 +70,17 @@ TEST(FirstRun, TheConfiguredFirstPasswordLogsTheOwnerIn) {
   type(window, userId, QStringLiteral("pellam"));
   type(window, passwordField, password);
   QTest::keyClick(&window.view(), Qt::Key_Return);
+
+  // A fresh owner has no e-mail address yet: the setup screen comes first, "Later" leaves it.
+  ASSERT_TRUE(waitFor([&] { return shownItem(window, QStringLiteral("emailSetupScreen")) != nullptr; }))
+      << "login error: " << qPrintable(shownItem(window, QStringLiteral("loginError"))
+                                           ? shownItem(window, QStringLiteral("loginError"))->property("text").toString()
+                                           : QStringLiteral("none shown"));
+  QQuickItem* later = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (later = shownItem(window, QStringLiteral("laterButton"))) != nullptr; }));
+  QTest::qWait(400);  // the page has slid into place
+  const QPointF centre = later->mapToScene(QPointF(later->width() / 2, later->height() / 2));
+  QTest::mouseClick(&window.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 
   EXPECT_TRUE(waitFor([&] { return shownItem(window, QStringLiteral("homeScreen")) != nullptr; }))
       << "login error: " << qPrintable(shownItem(window, QStringLiteral("loginError"))

@@ -1,6 +1,6 @@
 # Users, roles, the stored password forms, login with its lock-out, and the
 # session: the one place where the screens call Auth and Db.
-zarnik_app_sources(auth_hash.cpp auth_perms.cpp auth_lockout.cpp auth.cpp session.cpp)
+zarnik_app_sources(auth_hash.cpp auth_perms.cpp auth_lockout.cpp auth.cpp session.cpp otp.cpp)
 # The owner's first password is the builder's: a salt and Auth::hash of the
 # password with it. Left empty, no first password passes.
 set(ZARNIK_DEFAULT_OWNER_SALT "" CACHE STRING "Salt of the owner's first password")

@@ -1,10 +1,8 @@
 #include "core/platform/http_client.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 #include <exception>
 #include <memory>
@@ -17,13 +15,6 @@
 namespace http {
 namespace {
 
-QNetworkAccessManager& manager() {
-  // One per program, owned by the application object.
-  static QPointer<QNetworkAccessManager> shared;
-  if (!shared) shared = new QNetworkAccessManager(QCoreApplication::instance());
-  return *shared;
-}
-
 bool allowed(const QUrl& url) {
   if (!url.isValid() || url.host().isEmpty()) return false;
   if (url.scheme() == QLatin1String("https")) return true;
@@ -34,6 +25,11 @@ struct LaterDeleter {
   void operator()(QObject* object) const { object->deleteLater(); }
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, LaterDeleter>;
+// One manager per exchange: its network thread ends with the exchange, on the
+// running event loop, instead of at program exit with work still queued in
+// it. The calls are few (codes, sync pages, update checks), so no connection
+// is worth keeping between them.
+using ManagerPtr = std::unique_ptr<QNetworkAccessManager, LaterDeleter>;
 
 struct Call {
   QByteArray verb;  // "GET" or "POST"
@@ -109,9 +105,9 @@ void watchReply(QNetworkReply& reply, QObject& context, Watch& watch, const Call
   }
 }
 
-ReplyPtr start(const QNetworkRequest& request, const Call& call) {
-  if (call.verb == "POST") return ReplyPtr(manager().post(request, call.body));
-  return ReplyPtr(manager().get(request));
+ReplyPtr start(QNetworkAccessManager& manager, const QNetworkRequest& request, const Call& call) {
+  if (call.verb == "POST") return ReplyPtr(manager.post(request, call.body));
+  return ReplyPtr(manager.get(request));
 }
 
 void settle(Reply& result, QNetworkReply& reply, const Watch& watch) {
@@ -145,7 +141,8 @@ QCoro::Task<Reply> exchange(QUrl url, Call call, Options options) {
     result.failure = Failure::NotAllowed;
     co_return result;
   }
-  const ReplyPtr reply = start(makeRequest(url, options), call);
+  const ManagerPtr network(new QNetworkAccessManager);
+  const ReplyPtr reply = start(*network, makeRequest(url, options), call);
   Watch watch;
   QObject context;  // declared after reply and watch: its connections go first
   watchReply(*reply, context, watch, call);

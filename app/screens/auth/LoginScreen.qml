@@ -132,6 +132,16 @@ Page {
                 busy: login.busy
                 onClicked: login.login()
             }
+            Button {
+                objectName: "forgotPasswordButton"
+                anchors.right: parent.right
+                text: "Forgot password?"
+                enabled: !login.busy
+                flat: true
+                Material.foreground: Theme.secondary
+                font.capitalization: Font.MixedCase
+                onClicked: login.forgotPassword()
+            }
             Text {
                 objectName: "startupNotice"
                 width: parent.width
@@ -142,8 +152,7 @@ Page {
                 font.pixelSize: 13
                 wrapMode: Text.WrapAnywhere
             }
-            // "Forgot password?" and the "New device?" block join this column
-            // together with the screens they open.
+            // The "New device?" block joins this column together with the sync screen.
         }
     }
 }

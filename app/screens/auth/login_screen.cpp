@@ -1,7 +1,10 @@
 #include "screens/auth/login_screen.h"
 
+#include <chrono>
 #include <optional>
+#include <qcoro/qcorotimer.h>
 
+#include "core/auth/auth.h"
 #include "core/auth/session.h"
 #include "screens/backup/folder_prompts.h"
 
@@ -40,8 +43,40 @@ void LoginScreenState::login() {
               }
               done_ = true;
               setPassword({});
-              replace(QStringLiteral("screens/home/HomeScreen.qml"), {{QStringLiteral("title"), shopName()}});
+              runDetached(enter(this), "entering after login");
             });
+}
+
+// Built outside the coroutines below: GCC 12 cannot take QStringLiteral in a coroutine.
+namespace {
+
+QString emailSetupPage() { return QStringLiteral("screens/auth/EmailSetupScreen.qml"); }
+QString resetPage() { return QStringLiteral("screens/auth/ForgotPasswordScreen.qml"); }
+QVariantMap homeProperties(const QString& shopName) { return {{QStringLiteral("title"), shopName}}; }
+QVariantMap resetProperties(const QString& userId) { return {{QStringLiteral("userId"), userId}}; }
+QString homePage() { return QStringLiteral("screens/home/HomeScreen.qml"); }
+
+}  // namespace
+
+QCoro::Task<> LoginScreenState::enter(QPointer<LoginScreenState> self) {
+  if (Auth::myEmail().empty()) {
+    co_await self->push(emailSetupPage());
+    // The push ends while the navigator is still taking the page off; the
+    // replace waits for the next turn of the event loop.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self) co_return;
+  }
+  self->replace(homePage(), homeProperties(self->shopName()));
+}
+
+QCoro::Task<> LoginScreenState::openReset(QPointer<LoginScreenState> self, QString userId) {
+  QVariantMap properties = resetProperties(userId);
+  co_await self->push(resetPage(), std::move(properties));
+}
+
+void LoginScreenState::forgotPassword() {
+  if (busy() || done_) return;
+  runDetached(openReset(this, userId_), "password reset");
 }
 
 void LoginScreenState::offerFolderCopy() {

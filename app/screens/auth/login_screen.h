@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -36,6 +37,8 @@ class LoginScreenState : public ScreenState {
   // The "Login" button and Enter in the password field: logs in with the
   // texts as typed. Does nothing while a login runs or once one succeeded.
   Q_INVOKABLE void login();
+  // "Forgot password?": the reset screen with the user ID typed so far.
+  Q_INVOKABLE void forgotPassword();
   // After the first frame of the first login screen: the folder copy is
   // offered once.
   Q_INVOKABLE void offerFolderCopy();
@@ -44,5 +47,9 @@ class LoginScreenState : public ScreenState {
   bool first_ = false;
   QString userId_;
   QString password_;
+  // After a login: the e-mail setup first when the user has no address, then home.
+  static QCoro::Task<> enter(QPointer<LoginScreenState> self);
+  static QCoro::Task<> openReset(QPointer<LoginScreenState> self, QString userId);
+
   bool done_ = false;
 };

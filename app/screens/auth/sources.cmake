@@ -1,2 +1,3 @@
-# The login and lock screens.
-zarnik_add_screen(QML LoginScreen.qml LockScreen.qml SOURCES login_screen.cpp lock_screen.cpp)
+# The login and lock screens, the e-mail setup and the password reset.
+zarnik_add_screen(QML LoginScreen.qml LockScreen.qml EmailSetupScreen.qml ForgotPasswordScreen.qml
+  SOURCES login_screen.cpp lock_screen.cpp email_setup_screen.cpp forgot_password_screen.cpp)

@@ -12,6 +12,10 @@ Item {
     property bool autofocus: false
     property string hint
     property int maxLines: 1
+    // Single-line fields: at most this many characters; only digits; an e-mail keyboard.
+    property int maxLength: 32767
+    property bool digits: false
+    property bool email: false
     readonly property Item editor: loader.item
     readonly property bool editing: loader.item ? loader.item.activeFocus : false
 
@@ -48,6 +52,7 @@ Item {
     }
 
     FontMetrics { id: metrics; font.pixelSize: 15 }
+    RegularExpressionValidator { id: digitsOnly; regularExpression: /[0-9]*/ }
 
     Component {
         id: singleLine
@@ -65,7 +70,11 @@ Item {
             background: null
             echoMode: field.obscure ? TextInput.Password : TextInput.Normal
             passwordCharacter: "•"
-            inputMethodHints: field.number ? Qt.ImhFormattedNumbersOnly
+            maximumLength: field.maxLength
+            validator: field.digits ? digitsOnly : null
+            inputMethodHints: field.digits ? Qt.ImhDigitsOnly
+                            : field.number ? Qt.ImhFormattedNumbersOnly
+                            : field.email ? Qt.ImhEmailCharactersOnly
                             : field.obscure ? (Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase)
                             : Qt.ImhNone
             Component.onCompleted: if (field.autofocus) forceActiveFocus()

@@ -58,6 +58,9 @@ class LoginScreens : public ::testing::Test {
     korvan::testing::run(Db::meta.record(Value("loginFails")).del(*Db::db));
     setAutoLock(Value());
     saveSetting("logo", Value());
+    // With an address the login goes straight home (without one, the e-mail
+    // setup comes first: tested with those screens).
+    saveSetting("ownerEmail", Value("owner@example.com"));
     showFreshLoginScreen();
   }
 
