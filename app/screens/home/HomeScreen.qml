@@ -283,7 +283,7 @@ Page {
                     }
                     Button {
                         objectName: "homeNewBill"
-                        visible: home.canSale
+                        visible: home.canBill
                         text: "New Bill"
                         onClicked: home.newBill()
                     }
@@ -485,7 +485,7 @@ Page {
                     width: parent.width
                     spacing: 12
                     Button { objectName: "sheetAddToCart"; text: "Add to Cart"; Layout.fillWidth: true; onClicked: home.addToCart() }
-                    FilledButton { objectName: "sheetBillNow"; text: "Bill Now"; Layout.fillWidth: true; onClicked: home.billNow() }
+                    FilledButton { objectName: "sheetBillNow"; visible: home.canBill; text: "Bill Now"; Layout.fillWidth: true; onClicked: home.billNow() }
                 }
             }
         }

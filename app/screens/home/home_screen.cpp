@@ -172,6 +172,7 @@ QString HomeScreenState::countText() const {
 }
 
 bool HomeScreenState::canSale() const { return Auth::can("sale"); }
+bool HomeScreenState::canBill() const { return canSale() && pageLanded(kNewSalePage); }
 bool HomeScreenState::canBrowse() const { return Auth::can("sale") || Auth::can("stock"); }
 
 QString HomeScreenState::bannerLine() const {

@@ -42,6 +42,8 @@ class HomeScreenState : public ScreenState {
   Q_PROPERTY(QString countText READ countText NOTIFY changed)
   Q_PROPERTY(bool canSale READ canSale NOTIFY changed)
   Q_PROPERTY(bool canBrowse READ canBrowse NOTIFY changed)
+  // "sale", and the new bill screen is in this build.
+  Q_PROPERTY(bool canBill READ canBill NOTIFY changed)
   Q_PROPERTY(bool showBanner READ showBanner NOTIFY changed)
   Q_PROPERTY(QString bannerLine READ bannerLine NOTIFY changed)
   Q_PROPERTY(bool showLogo READ showLogo CONSTANT)
@@ -79,6 +81,7 @@ class HomeScreenState : public ScreenState {
   QString countText() const;
   bool canSale() const;
   bool canBrowse() const;
+  bool canBill() const;
   bool showBanner() const { return search_.trimmed().isEmpty() && category_.isEmpty(); }
   QString bannerLine() const;
   bool showLogo() const;
