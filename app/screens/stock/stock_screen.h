@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <map>
+
+#include "korvan/value.h"
+#include "screens/shell/screen_state.h"
+
+// Every product with its variants, a search, a low-stock filter and the stock
+// totals; the way into the product editor. Reloads on each sync and after
+// the editor; the search, the filter and the expanded products survive that.
+class StockScreenState : public ScreenState {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
+  Q_PROPERTY(bool lowOnly READ lowOnly WRITE setLowOnly NOTIFY changed)
+  Q_PROPERTY(QString lowChipText READ lowChipText NOTIFY changed)
+  Q_PROPERTY(QString totalsText READ totalsText NOTIFY changed)
+  // Each shown product as {id, name, subtitle, photo, expanded, variants:
+  // [{title, subtitle, stock, low}]}.
+  Q_PROPERTY(QVariantList products READ products NOTIFY changed)
+  Q_PROPERTY(bool canEdit READ canEdit CONSTANT)
+  Q_PROPERTY(bool canPrintLabels READ canPrintLabels CONSTANT)
+  Q_PROPERTY(bool canScan READ canScan CONSTANT)
+
+ public:
+  explicit StockScreenState(QObject* parent = nullptr);
+
+  QString search() const { return search_; }
+  void setSearch(const QString& text);
+  bool lowOnly() const { return lowOnly_; }
+  void setLowOnly(bool on);
+  QString lowChipText() const;
+  QString totalsText() const;
+  QVariantList products() const;
+  bool canEdit() const;
+  bool canPrintLabels() const;
+  bool canScan() const;
+
+  Q_INVOKABLE void toggle(qint64 productId);
+  Q_INVOKABLE void editProduct(qint64 productId);
+  Q_INVOKABLE void newProduct();
+  Q_INVOKABLE void printLabels();
+  Q_INVOKABLE void scanFind();
+  Q_INVOKABLE void load();
+
+ protected:
+  void showFailure(const QString& text) override { toast(text); }
+
+ private:
+  struct Loaded {
+    korvan::List products;
+    std::map<std::int64_t, korvan::List> variants;
+    korvan::List allVariants;
+  };
+  static QCoro::Task<Loaded> read();
+  bool passes(const korvan::Value& product, const korvan::List& variants, double limit) const;
+  void openEditor(const korvan::Value& product);
+
+  QString search_;
+  bool lowOnly_ = false;
+  QSet<qint64> expanded_;
+  Loaded data_;
+};
