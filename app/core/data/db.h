@@ -136,8 +136,9 @@ class Db {
   static QCoro::Task<std::int64_t> saveVariant(korvan::Transaction& txn, std::optional<std::int64_t> id,
                                                korvan::Value map);
   static QCoro::Task<std::string> newBarcode(korvan::Transaction& txn);
-  // Takes the next invoice number (set in sale), lowers each stocked line's
-  // variant, stores the bill; gives the bill with "id".
+  // Takes the next invoice number, lowers each stocked line's variant, stores
+  // the bill; gives the bill with "invoiceNo" and "id", and sets both in sale
+  // too, also when the commit stands but fails with a korvan::WriteError.
   static QCoro::Task<korvan::Value> saveSale(korvan::Value& sale);
   // Reads the stored bill inside the transaction and, when it still exists,
   // gives its stock back and moves it to the bin; a second call does nothing.

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/data/db.h"
+#include "core/data/numbers.h"
 #include "korvan/errors.h"
 
 using korvan::List;
@@ -28,13 +29,6 @@ Value quantityOf(const Value& line) {
 Value negated(const Value& number) {
   if (number.isInt() && number.asInt() != std::numeric_limits<std::int64_t>::min()) return Value(-number.asInt());
   return Value(-number.toDouble());
-}
-
-// Integers stay integers while they fit; otherwise the sum is a real.
-Value sum(const Value& a, const Value& b) {
-  std::int64_t whole = 0;
-  if (a.isInt() && b.isInt() && !__builtin_add_overflow(a.asInt(), b.asInt(), &whole)) return Value(whole);
-  return Value(a.toDouble() + b.toDouble());
 }
 
 // The stock a variant holds; absent, null or no number counts as 0.
@@ -82,7 +76,7 @@ QCoro::Task<> Db::changeStock(Transaction& txn, std::int64_t variantId, Value de
   const Value stored = co_await variants.record(Value(variantId)).get(txn);
   if (stored.isNull()) co_return;
   Value changed = cloneMap(stored);
-  changed.set("qty", sum(stockOf(stored), delta));
+  changed.set("qty", addNumbers(stockOf(stored), delta));
   co_await variants.record(Value(variantId)).put(txn, changed);
   co_await enqueue(txn, qtyOp(variantId, delta));
 }
@@ -90,7 +84,7 @@ QCoro::Task<> Db::changeStock(Transaction& txn, std::int64_t variantId, Value de
 QCoro::Task<std::int64_t> Db::saveVariant(Transaction& txn, std::optional<std::int64_t> id, Value map) {
   if (!id) co_return co_await put(txn, variants, std::nullopt, map);
   const Value old = co_await variants.record(Value(*id)).get(txn);
-  const Value difference = sum(stockOf(map), negated(stockOf(old)));
+  const Value difference = addNumbers(stockOf(map), negated(stockOf(old)));
   co_await put(txn, variants, id, map);
   if (!old.isNull() && difference.toDouble() != 0) co_await enqueue(txn, qtyOp(*id, difference));
   co_return *id;
@@ -101,7 +95,7 @@ QCoro::Task<std::string> Db::newBarcode(Transaction& txn) {
 }
 
 QCoro::Task<Value> Db::saveSale(Value& sale) {
-  // Numbered on a copy: the caller's bill takes the number only once it stands.
+  // Numbered on a copy: the caller's bill takes the number and id only once it stands.
   Value bill = deep(sale);
   std::int64_t id = 0;
   const auto save = [&bill, &id](Transaction& txn) -> QCoro::Task<> {
@@ -112,14 +106,21 @@ QCoro::Task<Value> Db::saveSale(Value& sale) {
     }
     id = co_await put(txn, sales, std::nullopt, clean(bill));
   };
+  // A WriteError means the bill stands in memory and goes to the file with
+  // the next successful write: the caller gets its number and id all the same,
+  // so that it goes on with that bill rather than saving it a second time.
+  const auto standing = [&sale, &bill, &id] {
+    sale.set("invoiceNo", bill["invoiceNo"]);
+    sale.set("id", id);
+    bill.set("id", id);
+  };
   try {
     co_await db->transaction(save);
   } catch (const korvan::WriteError&) {
-    sale.set("invoiceNo", bill["invoiceNo"]);
+    standing();
     throw;
   }
-  sale.set("invoiceNo", bill["invoiceNo"]);
-  bill.set("id", id);
+  standing();
   co_return bill;
 }
 

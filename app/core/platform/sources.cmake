@@ -1,6 +1,8 @@
-# The host's services as App sees them, the clock, photos, saving files, and
-# the maker's web service (its site root and the HTTP client).
-zarnik_add_screen(SOURCES clock.cpp detached.cpp files.cpp host.cpp lifecycle.cpp photo.cpp site.cpp http_client.cpp)
+# The host's services as App sees them (the scanner among them), the clock,
+# the program's life cycle, photos, saving files, and the maker's web service
+# (its site root and the HTTP client).
+zarnik_add_screen(SOURCES clock.cpp detached.cpp files.cpp host.cpp lifecycle.cpp photo.cpp scanner.cpp site.cpp
+                  http_client.cpp)
 # The maker's site: HTTPS on the maker's host (plain http only to this
 # machine, for a local service). The API base is derived from it.
 set(ZARNIK_SITE_ROOT "https://zarnik.example" CACHE STRING "Root address of the maker's web service")

@@ -64,3 +64,29 @@ Value valueFromVariant(const QVariant& variant) {
     default: return {};
   }
 }
+
+namespace {
+
+// Up to 2^53 every whole double is exactly one integer.
+constexpr double kExactWhole = 9007199254740992.0;
+
+void wholeNumbersAsIntegers(Value& value) {
+  if (value.isDouble()) {
+    const double number = value.asDouble();
+    if (std::trunc(number) == number && std::fabs(number) <= kExactWhole) value = Value(static_cast<std::int64_t>(number));
+  } else if (value.isList()) {
+    for (Value& element : value.mutableList()) wholeNumbersAsIntegers(element);
+  } else if (value.isMap()) {
+    Map& members = value.mutableMap();
+    for (std::size_t i = 0; i < members.size(); ++i) wholeNumbersAsIntegers(members.valueAt(i));
+  }
+}
+
+}  // namespace
+
+Value valueFromQml(const QVariant& variant) {
+  if (variant.metaType() == QMetaType::fromType<Value>()) return valueFromVariant(variant);
+  Value value = valueFromVariant(variant);
+  wholeNumbersAsIntegers(value);
+  return value;
+}

@@ -19,5 +19,10 @@ QVariant recordCarrier(const korvan::Value& record);
 // record carrier (a changeable copy of its record); anything it cannot hold
 // (dates, objects) becomes null.
 korvan::Value valueFromVariant(const QVariant& variant);
+// As valueFromVariant, for values that went through QML's JavaScript, where
+// every number is a double: a whole number up to 2^53 reads as an integer
+// (ids, counts), any other number as a real (a real 1299.0 thus comes back as
+// 1299). A record carrier comes back exactly as it went.
+korvan::Value valueFromQml(const QVariant& variant);
 
 Q_DECLARE_METATYPE(korvan::Value)

@@ -56,6 +56,7 @@ TEST_F(DbDocs, BillsTakeTheNextInvoiceNumber) {
   Value first = saleOfTwo();
   const Value saved = run(Db::saveSale(first));
   EXPECT_EQ(first["invoiceNo"].asText(), "INV-1") << "the caller's bill carries its number";
+  EXPECT_TRUE(first["id"].sameAs(Value(1))) << "and its id";
   EXPECT_EQ(saved["invoiceNo"].asText(), "INV-1");
   EXPECT_TRUE(saved["id"].sameAs(Value(1)));
   Value second = bill(List{});

@@ -257,6 +257,25 @@ TEST(DbSettingsOnABadDisk, ASaveThatCannotReachTheDiskStandsInMemory) {
   Db::db.reset();
 }
 
+// A bill whose commit the disk refused stands in memory: the caller gets its
+// number and id with the error, so that it goes on with that bill.
+TEST(DbSettingsOnABadDisk, ABillThatCannotReachTheDiskKeepsItsNumberAndId) {
+  korvan::MemoryFileSystem disk;
+  korvan::FaultFileSystem faulty(disk);
+  korvan::OpenOptions options;
+  options.fileSystem = &faulty;
+  DbFixture::resetStatics();
+  DbFixture::run(Db::init(DbFixture::run(korvan::Database::open("/shop/bad.db", options))));
+  faulty.setFault([](const korvan::FaultFileSystem::Point&) { return korvan::FaultFileSystem::Fault::Fail; });
+  Value sale = Map{{"items", korvan::List{}}};
+  EXPECT_THROW(DbFixture::run(Db::saveSale(sale)), korvan::WriteError);
+  EXPECT_EQ(sale["invoiceNo"].asText(), "INV-1");
+  ASSERT_TRUE(sale["id"].isInt());
+  EXPECT_EQ(DbFixture::stored(Db::sales, sale["id"])["invoiceNo"].asText(), "INV-1");
+  faulty.setFault(nullptr);
+  Db::db.reset();
+}
+
 TEST_F(DbSettings, LoadingAnOldRecordMigratesItOnceAndJournalsIt) {
   const Value old = Map{{"gstin", ""}, {"address", "Write the shop address here"}, {"gstLow", 12.0}};
   const Value sync = Map{{"url", "https://sync.example"}, {"device", 1}};

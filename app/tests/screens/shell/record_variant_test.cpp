@@ -54,4 +54,14 @@ TEST(RecordVariant, ValuesARecordCannotHoldBecomeNull) {
   EXPECT_TRUE(variantFromValue(Value(korvan::Blob{})).isNull());
 }
 
+TEST(RecordVariant, ValuesThatWentThroughJavaScriptReadWholeNumbersAsIntegers) {
+  const Value record = Map{{"id", 11}, {"price", 1299.0}, {"half", 2.5}, {"name", "Kurta"},
+                           {"tags", List{Value(1), Value("a")}}, {"product", Map{{"id", 1}, {"gst", -1}}}};
+  QJSEngine engine;
+  const QVariant back = QVariant::fromValue(engine.toScriptValue(variantFromValue(record)));
+  EXPECT_EQ(json(valueFromQml(back)),
+            R"({"half":2.5,"id":11,"name":"Kurta","price":1299,"product":{"gst":-1,"id":1},"tags":[1,"a"]})");
+  EXPECT_TRUE(valueFromQml(QVariant(1e16)).isDouble()) << "beyond 2^53 a double stays one";
+}
+
 }  // namespace
