@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLibrary>
 #include <QQuickItem>
@@ -82,10 +83,13 @@ TEST(FirstRun, TheConfiguredFirstPasswordLogsTheOwnerIn) {
   const QPointF centre = later->mapToScene(QPointF(later->width() / 2, later->height() / 2));
   QTest::mouseClick(&window.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 
-  EXPECT_TRUE(waitFor([&] { return shownItem(window, QStringLiteral("homeScreen")) != nullptr; }))
+  ASSERT_TRUE(waitFor([&] { return shownItem(window, QStringLiteral("homeScreen")) != nullptr; }))
       << "login error: " << qPrintable(shownItem(window, QStringLiteral("loginError"))
                                            ? shownItem(window, QStringLiteral("loginError"))->property("text").toString()
                                            : QStringLiteral("none shown"));
+  QTest::qWait(400);  // the page change ends before the picture
+  QDir().mkpath(QStringLiteral(ZARNIK_ARTEFACTS));
+  EXPECT_TRUE(window.grab().save(QStringLiteral(ZARNIK_ARTEFACTS "/first_login_home.png")));
 }
 
 }  // namespace

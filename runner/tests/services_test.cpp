@@ -147,16 +147,19 @@ struct PrintingClient {
   bool finished() const { return !calls.empty() && calls.back().method != QStringLiteral("page"); }
 };
 
-// Rasterising runs off the main thread: wait for its results (5 s at most).
-// Waits for work the services do on the thread pool; generous, since a busy
-// machine (the whole suite in parallel) can hold a rasterisation for seconds.
-void waitUntil(const std::function<bool()>& done) {
+// Runs the event loop until done() holds, for work the services do on the
+// thread pool; whether it did. Generous, since a busy machine (the whole suite
+// in parallel) can hold a rasterisation for seconds; a passing wait ends as
+// soon as it holds.
+bool waitUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 60000) {
+  while (!done()) {
+    if (timer.elapsed() > 60000) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(2);
   }
+  return true;
 }
 
 TEST_F(Services, RasterSendsEachPageThenTheEnd) {
@@ -167,7 +170,7 @@ TEST_F(Services, RasterSendsEachPageThenTheEnd) {
   args.insert(QStringLiteral("pdf"), twoPagePdf());
   args.insert(QStringLiteral("scale"), 0.5);
   ASSERT_TRUE(ask(messenger, kPrinting, QStringLiteral("raster"), args).ok());
-  waitUntil([&] { return client.finished(); });
+  ASSERT_TRUE(waitUntil([&] { return client.finished(); }));
   ASSERT_EQ(client.calls.size(), 3u);
   for (int page = 0; page < 2; ++page) {
     const QCborMap message = client.calls[page].arguments.toMap();
@@ -190,7 +193,7 @@ TEST_F(Services, RasterOfAMalformedPdfEndsWithItsError) {
   args.insert(QStringLiteral("pdf"), QByteArray("%PDF-1.4 this is not a document"));
   args.insert(QStringLiteral("scale"), 1.0);
   ask(messenger, kPrinting, QStringLiteral("raster"), args);
-  waitUntil([&] { return client.finished(); });
+  ASSERT_TRUE(waitUntil([&] { return client.finished(); }));
   ASSERT_EQ(client.calls.size(), 1u);
   EXPECT_EQ(client.calls[0].arguments.toMap().value(QStringLiteral("error")).toString(),
             QStringLiteral("Cannot raster a malformed PDF file"));
@@ -202,7 +205,7 @@ TEST_F(Services, PrintWithoutTheMainWindowReportsIt) {
   QCborMap args;
   args.insert(QStringLiteral("job"), 5);
   ask(messenger, kPrinting, QStringLiteral("print"), args);
-  waitUntil([&] { return client.finished(); });
+  ASSERT_TRUE(waitUntil([&] { return client.finished(); }));
   ASSERT_EQ(client.calls.size(), 1u);
   const QCborMap done = client.calls[0].arguments.toMap();
   EXPECT_EQ(client.calls[0].method, QStringLiteral("printEnd"));
@@ -244,7 +247,7 @@ TEST_F(Services, PrintAsksAppForTheChosenPaperThenPrintsItsDocument) {
   args.insert(QStringLiteral("width"), 595.0);
   args.insert(QStringLiteral("height"), 842.0);
   ASSERT_TRUE(ask(messenger, kPrinting, QStringLiteral("print"), args).ok());
-  waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("printEnd"); });
+  ASSERT_TRUE(waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("printEnd"); }));
   ASSERT_EQ(calls.size(), 2u);
   const QCborMap layout = calls[0].arguments.toMap();
   EXPECT_EQ(calls[0].method, QStringLiteral("layout"));
@@ -261,7 +264,7 @@ TEST_F(Services, PrintAsksAppForTheChosenPaperThenPrintsItsDocument) {
   calls.clear();
   layoutReply = QByteArray("not a pdf");
   ask(messenger, kPrinting, QStringLiteral("print"), args);
-  waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("printEnd"); });
+  ASSERT_TRUE(waitUntil([&] { return !calls.empty() && calls.back().method == QStringLiteral("printEnd"); }));
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_FALSE(calls[1].arguments.toMap().value(QStringLiteral("printed")).toBool());
   EXPECT_EQ(calls[1].arguments.toMap().value(QStringLiteral("error")).toString(),
@@ -270,7 +273,7 @@ TEST_F(Services, PrintAsksAppForTheChosenPaperThenPrintsItsDocument) {
   calls.clear();
   printer.accept = false;  // the user closes the dialog
   ask(messenger, kPrinting, QStringLiteral("print"), args);
-  waitUntil([&] { return !calls.empty(); });
+  ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_FALSE(calls[0].arguments.toMap().value(QStringLiteral("printed")).toBool());
   EXPECT_TRUE(calls[0].arguments.toMap().value(QStringLiteral("error")).isNull());

@@ -3,6 +3,7 @@
 #include "core/auth/auth.h"
 #include "core/backup/vault.h"
 #include "core/data/db.h"
+#include "core/sync/sync.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ std::vector<Startup::Step> Session::startSteps() {
       {QStringLiteral("Opening the shop's data"), [] { return openShopData(); }},
       {QStringLiteral("Reading the state of the folder copy"), [] { return Vault::start(); }},
       {QStringLiteral("Emptying old entries from the recycle bin"), [] { return Db::purgeBin(); }},
+      {QStringLiteral("Starting sync"), [] { return Sync::start(); }},
   };
 }
 

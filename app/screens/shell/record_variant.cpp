@@ -90,3 +90,8 @@ Value valueFromQml(const QVariant& variant) {
   wholeNumbersAsIntegers(value);
   return value;
 }
+
+QString recordText(const korvan::Value& value) {
+  if (!value.isText()) return {};
+  return QString::fromUtf8(value.asText().data(), static_cast<qsizetype>(value.asText().size()));
+}

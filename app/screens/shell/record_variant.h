@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QString>
 #include <QVariant>
 
 #include "korvan/value.h"
@@ -26,3 +27,6 @@ korvan::Value valueFromVariant(const QVariant& variant);
 korvan::Value valueFromQml(const QVariant& variant);
 
 Q_DECLARE_METATYPE(korvan::Value)
+
+// A record's text member as a QString; the empty text for anything else.
+QString recordText(const korvan::Value& value);

@@ -69,6 +69,9 @@ class LoginScreens : public ::testing::Test {
     ASSERT_NE(shopApp, nullptr);
     QMetaObject::invokeMethod(shopApp, "showFirstScreen");
     ASSERT_TRUE(gui::waitFor([] { return app->settled() && app->shown(QStringLiteral("loginScreen")).size() == 1; }));
+    // A lock screen the last test left counts until its page is destroyed, which
+    // a busy machine may put off: none may count when this test starts.
+    ASSERT_TRUE(gui::waitFor([] { return !LockScreenState::showing(); }));
     login = app->find(QStringLiteral("loginScreen"));
     ASSERT_NE(login, nullptr);
   }

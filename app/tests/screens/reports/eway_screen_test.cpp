@@ -15,6 +15,7 @@
 #include "screens/shell/record_variant.h"
 #include "screens_app.h"
 #include "support/xlsx_tools.h"
+#include "korvan/testing/run_task.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ class EwayScreen : public ::testing::Test {
     return chosen;
   }
   QString stateShown() { return item("stateBox")->property("displayText").toString(); }
-  Value storedNow(const Value& sale) { return QCoro::waitFor(Db::get(Db::sales, sale["id"].asInt())); }
+  Value storedNow(const Value& sale) { return korvan::testing::run(Db::get(Db::sales, sale["id"].asInt())); }
 
   std::unique_ptr<OpenedPage> opened;
   QQuickItem* screen = nullptr;
@@ -340,7 +341,7 @@ TEST_F(EwayScreen, ABillDeletedBeforeTheSaveStaysDeleted) {
   const Value sale = storedSale(60000);
   openFor(sale);
   fillValidForm();
-  QCoro::waitFor(Db::deleteSale(sale));
+  korvan::testing::run(Db::deleteSale(sale));
   ASSERT_TRUE(storedNow(sale).isNull());
   dialogs->answer = files->filePath(QStringLiteral("gone.json"));
   press(item("saveJsonButton"));
@@ -348,7 +349,7 @@ TEST_F(EwayScreen, ABillDeletedBeforeTheSaveStaysDeleted) {
   QTest::qWait(100);
   EXPECT_TRUE(storedNow(sale).isNull()) << "not written back";
   EXPECT_EQ(dialogs->requests, 0) << "no file for a bill that is gone";
-  EXPECT_EQ(QCoro::waitFor(Db::binList()).size(), 1u) << "the bin still holds it, once";
+  EXPECT_EQ(korvan::testing::run(Db::binList()).size(), 1u) << "the bin still holds it, once";
 }
 
 TEST_F(EwayScreen, Screenshots) {

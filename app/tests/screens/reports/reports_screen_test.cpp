@@ -17,6 +17,7 @@
 #include "support/pdf_tools.h"
 #include "support/report_year.h"
 #include "support/xlsx_tools.h"
+#include "korvan/testing/run_task.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void storeMonth() {
 }
 
 std::shared_ptr<const Report> loadReport(QDate from, QDate to) {
-  return QCoro::waitFor([](QDate from, QDate to) -> QCoro::Task<std::shared_ptr<const Report>> {
+  return korvan::testing::run([](QDate from, QDate to) -> QCoro::Task<std::shared_ptr<const Report>> {
     co_return std::make_shared<const Report>(co_await Report::load(from, to));
   }(from, to));
 }
@@ -305,7 +306,7 @@ void storeYear(const Report& year) {
       {Db::sales, &year.sales()}, {Db::purchases, &year.purchases()}, {Db::expenses, &year.expenses()},
       {Db::general, &year.general()}};
   for (const auto& [store, records] : stores) {
-    QCoro::waitFor(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<int> {
+    korvan::testing::run(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<int> {
       for (const Value& record : *records) co_await Db::put(txn, store, record["id"].asInt() + 1000, record);
       co_return 0;
     }));

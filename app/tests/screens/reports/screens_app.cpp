@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/shell/ui.h"
 #include "korvan/database.h"
+#include "korvan/testing/run_task.h"
 
 using korvan::Map;
 using korvan::Value;
@@ -19,22 +20,22 @@ QTemporaryDir* files = nullptr;
 
 void resetShop() {
   for (const korvan::StoreRef& store : {Db::sales, Db::purchases, Db::expenses, Db::general, Db::trash}) {
-    QCoro::waitFor(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<std::int64_t> {
+    korvan::testing::run(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<std::int64_t> {
       co_return co_await store.del(txn);
     }));
   }
-  QCoro::waitFor(Db::saveSettings(Db::defaultSettings()));
+  korvan::testing::run(Db::saveSettings(Db::defaultSettings()));
 }
 
 void saveSetting(std::string_view key, Value value) {
   Map patch;
   patch.set(key, std::move(value));
-  QCoro::waitFor(Db::saveSettings(Value(std::move(patch))));
+  korvan::testing::run(Db::saveSettings(Value(std::move(patch))));
 }
 
 Value saved(korvan::StoreRef store, Map record) {
-  const std::int64_t id = QCoro::waitFor(Db::save(store, Value(std::move(record))));
-  return QCoro::waitFor(Db::get(store, id));
+  const std::int64_t id = korvan::testing::run(Db::save(store, Value(std::move(record))));
+  return korvan::testing::run(Db::get(store, id));
 }
 
 std::unique_ptr<OpenedPage> open(const QString& page, const QVariantMap& properties) {

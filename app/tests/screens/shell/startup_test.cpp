@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
+#include "core/backup/vault.h"
 #include "core/data/db.h"
 #include "core/shell/startup.h"
 #include "support/gui_driver.h"
@@ -207,5 +208,10 @@ int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("ZARNIK"));
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // The first login screen starts the folder copy's first save; it ends before
+  // the program does, or its coroutines would be left half-way (and reported
+  // as leaks).
+  if (Startup::instance().ready()) gui::waitFor([] { return Vault::lastSaved() || Vault::lastError(); }, 10000);
+  return result;
 }

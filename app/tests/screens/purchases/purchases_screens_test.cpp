@@ -1,0 +1,632 @@
+// The suppliers screen, the purchase bills list and the new purchase form,
+// driven through App's real root window offscreen, on a shop database that
+// App's own start-up opens in a private HOME.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/auth/auth.h"
+#include "core/data/db.h"
+#include "core/platform/clock.h"
+#include "core/platform/detached.h"
+#include "core/shell/ui.h"
+#include "korvan/testing/fault_file_system.h"
+#include "korvan/testing/memory_file_system.h"
+#include "korvan/testing/run_task.h"
+#include "korvan/value.h"
+#include "screens/purchases/new_purchase_screen.h"
+#include "screens/purchases/purchases_screen.h"
+#include "screens/shell/record_variant.h"
+#include "screens/suppliers/suppliers_screen.h"
+#include "support/gui_driver.h"
+
+namespace {
+
+using korvan::List;
+using korvan::Map;
+using korvan::Value;
+
+const QDate kToday(2026, 3, 15);
+gui::AppWindow* app = nullptr;
+QStringList toasts;
+
+const Value kOwner = Map{{"id", -1}, {"username", "pellam"}, {"name", "Pellam"}, {"role", "super"}};
+const Value kStaff = Map{{"id", 7}, {"username", "ravi"}, {"name", "Ravi"}, {"role", "staff"},
+                         {"perms", Map{{"purchase", true}}}};
+
+template <typename T>
+T wait(QCoro::Task<T> task) {
+  return korvan::testing::run(std::move(task));
+}
+
+std::int64_t store(korvan::StoreRef where, Value record) {
+  return wait(Db::db->transaction([where, record](korvan::Transaction& txn) -> QCoro::Task<std::int64_t> {
+    co_return co_await Db::put(txn, where, std::nullopt, record);
+  }));
+}
+
+void clearStore(korvan::StoreRef where) {
+  const List records = wait(Db::all(where));
+  wait(Db::db->transaction([where, records](korvan::Transaction& txn) -> QCoro::Task<int> {
+    for (const Value& record : records) co_await Db::del(txn, where, record["id"].asInt());
+    co_return 0;
+  }));
+}
+
+Value stored(korvan::StoreRef where, std::int64_t id) { return wait(Db::get(where, id)); }
+
+std::vector<std::string> keysOf(const Value& record) {
+  std::vector<std::string> keys;
+  for (const auto& entry : record.asMap()) keys.emplace_back(entry.name());
+  return keys;
+}
+
+// The toasts of the screens, without the start-up's note on the data folder.
+QStringList screenToasts() {
+  QStringList seen;
+  for (const QString& text : toasts) {
+    if (!text.startsWith(QStringLiteral("Data is now kept"))) seen.append(text);
+  }
+  return seen;
+}
+
+// ---- driving the screens ------------------------------------------------------------
+
+void open(const QString& page, QVariantMap properties = {}) {
+  runDetached(
+      [](QString page, QVariantMap properties) -> QCoro::Task<> {
+        co_await push(nullptr, std::move(page), std::move(properties));
+      }(page, std::move(properties)),
+      "test push");
+}
+
+bool on(const char* screen) {
+  return app->settled() && app->topScreen() && app->topScreen()->objectName() == QLatin1String(screen);
+}
+
+template <typename State>
+State* stateOf(QQuickItem* page) {
+  return page ? qobject_cast<State*>(page->property("screenState").value<QObject*>()) : nullptr;
+}
+
+NewPurchaseScreenState* form() { return stateOf<NewPurchaseScreenState>(app->topScreen()); }
+PurchasesScreenState* listState() { return stateOf<PurchasesScreenState>(app->topScreen()); }
+SuppliersScreenState* suppliersState() { return stateOf<SuppliersScreenState>(app->topScreen()); }
+
+// The texts of the shown items of the name, top to bottom.
+QStringList texts(const char* name) {
+  std::vector<QQuickItem*> items = app->shown(QString::fromLatin1(name));
+  std::sort(items.begin(), items.end(), [](QQuickItem* a, QQuickItem* b) {
+    return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+  });
+  QStringList found;
+  for (QQuickItem* item : items) found.append(item->property("text").toString());
+  return found;
+}
+
+QString shownText(const char* name) { return app->text(app->find(QString::fromLatin1(name))); }
+
+void clickNamed(const char* name) {
+  QQuickItem* item = app->waitForShown(QString::fromLatin1(name));
+  ASSERT_NE(item, nullptr) << name;
+  app->click(item);
+}
+
+void clickText(const char* name, const QString& text) {
+  for (QQuickItem* item : app->shown(QString::fromLatin1(name))) {
+    if (item->property("text").toString() == text) {
+      app->click(item);
+      return;
+    }
+  }
+  FAIL() << "no " << name << " " << text.toStdString();
+}
+
+void fill(const char* field, const QString& text) {
+  QQuickItem* item = app->waitForShown(QString::fromLatin1(field));
+  ASSERT_NE(item, nullptr) << field;
+  app->clear(item);
+  app->type(item, text);
+}
+
+void answerYes() {
+  QQuickItem* yes = app->waitForShown(QStringLiteral("yes"));
+  ASSERT_NE(yes, nullptr);
+  ASSERT_TRUE(gui::waitFor([&] { return yes->opacity() == 1; }));
+  app->click(yes);
+}
+
+// The dialog whose control this is has closed, its fade included (its dimmed
+// cover takes clicks until then).
+bool dialogGone(const char* name) {
+  const bool gone = gui::waitFor([name] { return app->find(QString::fromLatin1(name)) == nullptr; });
+  QTest::qWait(400);
+  return gone;
+}
+
+class Purchases : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Auth::currentUser = kOwner;
+    toasts.clear();
+    PurchasesScreenState::loader = PurchasesScreenState::loadPeriod;
+    for (korvan::StoreRef where : {Db::suppliers, Db::purchases, Db::trash, Db::variants, Db::products}) clearStore(where);
+    kurta = store(Db::products, Map{{"name", "Cotton kurta"}, {"hsn", "6109"}});
+    shirt = store(Db::products, Map{{"name", "Linen shirt"}, {"hsn", "6205"}});
+    kurtaM = store(Db::variants, Map{{"productId", kurta}, {"size", "M"}, {"color", "Blue"}, {"qty", 4},
+                                     {"purchasePrice", 250.0}, {"barcode", "KURTA-M"}});
+    shirtL = store(Db::variants, Map{{"productId", shirt}, {"size", "L"}, {"color", "White"}, {"qty", 0},
+                                     {"barcode", "SHIRT-L"}});
+    QMetaObject::invokeMethod(app->find(QStringLiteral("rootWindow")), "showFirstScreen");
+    ASSERT_TRUE(gui::waitFor([] { return on("loginScreen") && app->depth() == 1; }));
+  }
+
+  void openSuppliers(bool select = false) {
+    open(QStringLiteral("screens/suppliers/SuppliersScreen.qml"), {{QStringLiteral("select"), select}});
+    ASSERT_TRUE(gui::waitFor([] { return on("suppliersScreen") && suppliersState() && suppliersState()->loaded(); }));
+  }
+  void openForm() {
+    open(QStringLiteral("screens/purchases/NewPurchaseScreen.qml"));
+    ASSERT_TRUE(gui::waitFor([] { return on("newPurchaseScreen") && form(); }));
+  }
+  void openList() {
+    open(QStringLiteral("screens/purchases/PurchasesScreen.qml"));
+    ASSERT_TRUE(gui::waitFor([] { return on("purchasesScreen") && listState() && listState()->loaded(); }));
+  }
+  // Through the supplier dialog: "+" (or a row), the four fields, "Save".
+  void typeSupplier(const QString& name, const QString& phone, const QString& gstin, const QString& address) {
+    ASSERT_TRUE(app->waitForShown(QStringLiteral("nameField")));
+    fill("nameField", name);
+    fill("mobileField", phone);
+    fill("gstinField", gstin);
+    // The two-line field takes its text as a person's paste would.
+    app->find(QStringLiteral("addressField"))->setProperty("text", address);
+    clickNamed("saveSupplier");
+    ASSERT_TRUE(dialogGone("saveSupplier"));
+  }
+  // The line dialog on a stored variant, as the picker or the scan leads to it.
+  void addLine(std::int64_t variant, const QString& pieces, const QString& rate, const QString& gstRate) {
+    const Value record = stored(Db::variants, variant);
+    form()->offer(record, stored(Db::products, record["productId"].asInt()));
+    ASSERT_TRUE(app->waitForShown(QStringLiteral("piecesField")));
+    fill("piecesField", pieces);
+    fill("rateField", rate);
+    fill("gstField", gstRate);
+    clickNamed("addLine");
+    ASSERT_TRUE(dialogGone("addLine"));
+  }
+  List purchases() { return wait(Db::all(Db::purchases)); }
+
+  std::int64_t kurta = 0, shirt = 0, kurtaM = 0, shirtL = 0;
+};
+
+// ---- suppliers -------------------------------------------------------------------
+
+TEST_F(Purchases, SuppliersAreStoredTrimmedSortedCaseBlindAndReplacedWhole) {
+  openSuppliers();
+  EXPECT_EQ(shownText("pageTitle"), QStringLiteral("Suppliers"));
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("noSuppliers")));
+  EXPECT_EQ(app->find(QStringLiteral("noSuppliers"))->property("message").toString(),
+            QStringLiteral("No suppliers. Press + to add one."));
+
+  clickNamed("addSupplier");
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("supplierDialogTitle")));
+  EXPECT_EQ(shownText("supplierDialogTitle"), QStringLiteral("New supplier"));
+  typeSupplier(QStringLiteral(" Mehta Textiles "), QStringLiteral(" 9876543210 "), QStringLiteral(" 24abcde1234f1z5 "),
+               QStringLiteral(" Ring Road "));
+  ASSERT_TRUE(gui::waitFor([] { return texts("supplierName").size() == 1; }));
+  List all = wait(Db::all(Db::suppliers));
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(keysOf(all[0]), (std::vector<std::string>{"name", "phone", "gstin", "address", "id"}));
+  EXPECT_EQ(recordText(all[0]["name"]), QStringLiteral("Mehta Textiles"));
+  EXPECT_EQ(recordText(all[0]["phone"]), QStringLiteral("9876543210"));
+  EXPECT_EQ(recordText(all[0]["gstin"]), QStringLiteral("24ABCDE1234F1Z5"));
+  EXPECT_EQ(recordText(all[0]["address"]), QStringLiteral("Ring Road"));
+  EXPECT_EQ(texts("supplierDetails"), QStringList{QStringLiteral("9876543210  •  24ABCDE1234F1Z5")});
+
+  // A name of spaces writes nothing and says nothing.
+  clickNamed("addSupplier");
+  typeSupplier(QStringLiteral("   "), QStringLiteral("1"), QString(), QString());
+  QTest::qWait(150);
+  EXPECT_EQ(wait(Db::all(Db::suppliers)).size(), 1u);
+  EXPECT_TRUE(screenToasts().isEmpty()) << toasts.join('|').toStdString();
+
+  // Lower case takes its place by its letters; no phone, no GSTIN: an empty line.
+  clickNamed("addSupplier");
+  typeSupplier(QStringLiteral("anand fabrics"), QString(), QString(), QString());
+  clickNamed("addSupplier");
+  typeSupplier(QStringLiteral("Zubin Mills"), QString(), QStringLiteral("x"), QString());
+  ASSERT_TRUE(gui::waitFor([] { return texts("supplierName").size() == 3; }));
+  EXPECT_EQ(texts("supplierName"), (QStringList{QStringLiteral("anand fabrics"), QStringLiteral("Mehta Textiles"),
+                                                QStringLiteral("Zubin Mills")}));
+  EXPECT_EQ(texts("supplierDetails"), (QStringList{QString(), QStringLiteral("9876543210  •  24ABCDE1234F1Z5"),
+                                                   QStringLiteral("X")}));
+
+  // An edit replaces the record: a cleared phone is gone.
+  clickText("supplierName", QStringLiteral("Mehta Textiles"));
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("supplierDialogTitle")));
+  EXPECT_EQ(shownText("supplierDialogTitle"), QStringLiteral("Edit supplier"));
+  EXPECT_EQ(app->find(QStringLiteral("gstinField"))->property("text").toString(), QStringLiteral("24ABCDE1234F1Z5"));
+  typeSupplier(QStringLiteral("Mehta Textiles"), QString(), QStringLiteral("24ABCDE1234F1Z5"), QString());
+  ASSERT_TRUE(gui::waitFor([] { return texts("supplierDetails").contains(QStringLiteral("24ABCDE1234F1Z5")); }));
+  EXPECT_EQ(wait(Db::all(Db::suppliers)).size(), 3u);
+}
+
+TEST_F(Purchases, ADeletedSupplierGoesToTheBinAfterTheQuestion) {
+  store(Db::suppliers, Map{{"name", "Mehta Textiles"}, {"phone", ""}, {"gstin", ""}, {"address", ""}});
+  openSuppliers();
+  ASSERT_TRUE(gui::waitFor([] { return texts("supplierName").size() == 1; }));
+  clickNamed("deleteSupplier");
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("yes")));
+  answerYes();
+  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("noSuppliers")) != nullptr; }));
+  EXPECT_TRUE(wait(Db::all(Db::suppliers)).empty());
+  EXPECT_EQ(wait(Db::binList()).size(), 1u);
+}
+
+TEST_F(Purchases, InSelectModeASupplierAddedWithPlusIsChosenAtOnce) {
+  store(Db::suppliers, Map{{"name", "Mehta Textiles"}, {"phone", ""}, {"gstin", ""}, {"address", ""}});
+  openForm();
+  EXPECT_EQ(shownText("supplierText"), QStringLiteral("Select supplier"));
+  clickNamed("supplierLine");
+  ASSERT_TRUE(gui::waitFor([] { return on("suppliersScreen") && suppliersState()->loaded(); }));
+  EXPECT_EQ(shownText("pageTitle"), QStringLiteral("Select supplier"));
+  ASSERT_TRUE(gui::waitFor([] { return texts("supplierName").size() == 1; }));
+  EXPECT_TRUE(app->shown(QStringLiteral("deleteSupplier")).empty()) << "no delete in select mode";
+  clickNamed("addSupplier");
+  typeSupplier(QStringLiteral("Bharat Traders"), QStringLiteral("9000000001"), QString(), QString());
+  ASSERT_TRUE(gui::waitFor([] { return texts("supplierName").size() == 2; }));
+  clickText("supplierName", QStringLiteral("Bharat Traders"));
+  ASSERT_TRUE(gui::waitFor([] { return on("newPurchaseScreen"); }));
+  EXPECT_EQ(shownText("supplierText"), QStringLiteral("Bharat Traders"));
+  const Value record = form()->record();
+  EXPECT_TRUE(record["supplierId"].isInt());
+  EXPECT_EQ(recordText(record["supplierName"]), QStringLiteral("Bharat Traders"));
+}
+
+// ---- the new purchase form --------------------------------------------------------
+
+TEST_F(Purchases, LineAmountsRoundEachStepToPaise) {
+  struct Case {
+    double qty, rate, gst, taxable, tax, total;
+  };
+  const std::vector<Case> cases = {
+      {1, 10.10, 5, 10.10, 0.51, 10.61},
+      {2, 10.05, 5, 20.10, 1.00, 21.10},
+      {3, 99.99, 5, 299.97, 15.00, 314.97},
+      {1, 100, 0, 100, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.qty * 1000 + c.rate);
+    const Value amounts = NewPurchaseScreenState::calc(c.qty, c.rate, c.gst);
+    EXPECT_DOUBLE_EQ(amounts["taxable"].asDouble(), c.taxable);
+    EXPECT_DOUBLE_EQ(amounts["tax"].asDouble(), c.tax);
+    EXPECT_DOUBLE_EQ(amounts["total"].asDouble(), c.total);
+  }
+}
+
+TEST_F(Purchases, TheLineDialogAddsOnlyPositivePiecesAndShowsPlainNumbers) {
+  openForm();
+  const Value record = stored(Db::variants, kurtaM);
+  form()->offer(record, stored(Db::products, kurta));
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("piecesField")));
+  EXPECT_EQ(shownText("lineDialogTitle"), QStringLiteral("Cotton kurta M Blue"));
+  EXPECT_EQ(app->find(QStringLiteral("piecesField"))->property("text").toString(), QStringLiteral("1"));
+  EXPECT_EQ(app->find(QStringLiteral("rateField"))->property("text").toString(), QStringLiteral("250.0"));
+  EXPECT_EQ(app->find(QStringLiteral("gstField"))->property("text").toString(), QStringLiteral("5"));
+  QQuickItem* pieces = app->find(QStringLiteral("piecesField"))->property("editor").value<QQuickItem*>();
+  ASSERT_TRUE(gui::waitFor([&] { return pieces->hasActiveFocus(); }));
+  EXPECT_EQ(pieces->property("selectedText").toString(), QStringLiteral("1"));
+  clickNamed("cancelLine");
+  ASSERT_TRUE(dialogGone("cancelLine"));
+  EXPECT_TRUE(form()->lines().isEmpty());
+
+  for (const char* bad : {"0", "-2", "x"}) {
+    SCOPED_TRACE(bad);
+    addLine(kurtaM, QString::fromLatin1(bad), QStringLiteral("10"), QStringLiteral("5"));
+    EXPECT_TRUE(form()->lines().isEmpty());
+  }
+  addLine(kurtaM, QStringLiteral("1"), QStringLiteral("10.10"), QStringLiteral("5"));
+  addLine(shirtL, QStringLiteral("2"), QStringLiteral("abc"), QStringLiteral("5"));
+  ASSERT_TRUE(gui::waitFor([] { return texts("lineTitle").size() == 2; }));
+  EXPECT_EQ(texts("lineTitle"), (QStringList{QStringLiteral("Cotton kurta M Blue"), QStringLiteral("Linen shirt L White")}));
+  EXPECT_EQ(texts("lineSubtitle"), (QStringList{QStringLiteral("1.0 x ₹10.10 + 5.0% GST"), QStringLiteral("2.0 x ₹0.00 + 5.0% GST")}));
+  EXPECT_EQ(shownText("formTotal"), QStringLiteral("₹10.61"));
+  app->click(app->shown(QStringLiteral("removeLine")).front());
+  ASSERT_TRUE(gui::waitFor([] { return texts("lineTitle").size() == 1; }));
+  EXPECT_EQ(shownText("lineTitle"), QStringLiteral("Linen shirt L White"));
+}
+
+TEST_F(Purchases, SavingRaisesStocksSetsPricesAndStoresTheTabledRecordOnce) {
+  store(Db::suppliers, Map{{"name", "Mehta Textiles"}, {"phone", ""}, {"gstin", ""}, {"address", ""}});
+  openForm();
+  clickNamed("supplierLine");
+  ASSERT_TRUE(gui::waitFor([] { return on("suppliersScreen") && texts("supplierName").size() == 1; }));
+  clickText("supplierName", QStringLiteral("Mehta Textiles"));
+  ASSERT_TRUE(gui::waitFor([] { return on("newPurchaseScreen"); }));
+
+  addLine(kurtaM, QStringLiteral("3"), QStringLiteral("99.99"), QStringLiteral("5"));
+  addLine(shirtL, QStringLiteral("2"), QStringLiteral("10.05"), QStringLiteral("5"));
+  addLine(kurtaM, QStringLiteral("1"), QStringLiteral("200"), QStringLiteral("12"));
+  fill("billNoField", QStringLiteral(" B-17 "));
+  fill("paidField", QStringLiteral("100"));
+  fill("noteField", QStringLiteral(" first lot "));
+  // A double click: the second "Save" comes while the first runs.
+  const QPointer<NewPurchaseScreenState> state = form();
+  QPointer<QQuickItem> save = app->waitForShown(QStringLiteral("savePurchase"));
+  ASSERT_NE(save, nullptr);
+  state->save();
+  state->save();
+  if (save && save->isVisible()) app->click(save);
+  if (state) state->save();
+  ASSERT_TRUE(gui::waitFor([] { return on("loginScreen"); }));
+  QTest::qWait(200);
+
+  const List saved = purchases();
+  ASSERT_EQ(saved.size(), 1u);
+  const Value& bill = saved[0];
+  EXPECT_EQ(keysOf(bill), (std::vector<std::string>{"date", "supplierId", "supplierName", "billNo", "items", "taxable",
+                                                    "tax", "total", "paid", "note", "createdBy", "id"}));
+  EXPECT_EQ(recordText(bill["date"]), QStringLiteral("2026-03-15"));
+  EXPECT_EQ(recordText(bill["supplierName"]), QStringLiteral("Mehta Textiles"));
+  EXPECT_TRUE(bill["supplierId"].isInt());
+  EXPECT_EQ(recordText(bill["billNo"]), QStringLiteral("B-17"));
+  EXPECT_EQ(recordText(bill["note"]), QStringLiteral("first lot"));
+  EXPECT_EQ(recordText(bill["createdBy"]), QStringLiteral("pellam"));
+  EXPECT_TRUE(bill["paid"].sameAs(Value(100.0)));
+  ASSERT_EQ(bill["items"].asList().size(), 3u);
+  const Value& first = bill["items"].asList()[0];
+  EXPECT_EQ(keysOf(first), (std::vector<std::string>{"variantId", "name", "size", "color", "qty", "rate", "gstRate",
+                                                     "taxable", "tax", "total"}));
+  EXPECT_TRUE(first["qty"].sameAs(Value(3.0)));
+  EXPECT_TRUE(first["gstRate"].sameAs(Value(5.0)));
+  // 299.97 + 20.10 + 200.00 taxable; 15.00 + 1.00 + 24.00 tax.
+  EXPECT_DOUBLE_EQ(bill["taxable"].asDouble(), 520.07);
+  EXPECT_DOUBLE_EQ(bill["tax"].asDouble(), 40.0);
+  EXPECT_DOUBLE_EQ(bill["total"].asDouble(), 560.07);
+
+  const Value kurtaStock = stored(Db::variants, kurtaM);
+  EXPECT_DOUBLE_EQ(kurtaStock["qty"].toDouble(), 8) << "4 + 3 + 1";
+  EXPECT_DOUBLE_EQ(kurtaStock["purchasePrice"].toDouble(), 200) << "the later line's rate";
+  EXPECT_DOUBLE_EQ(stored(Db::variants, shirtL)["qty"].toDouble(), 2);
+  EXPECT_DOUBLE_EQ(stored(Db::variants, shirtL)["purchasePrice"].toDouble(), 10.05);
+}
+
+TEST_F(Purchases, WithoutLinesSaveSaysAddAnItemAndWithoutSupplierStoresNull) {
+  openForm();
+  clickNamed("savePurchase");
+  ASSERT_TRUE(gui::waitFor([] { return toasts.contains(QStringLiteral("Add an item")); }));
+  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("toast")) == nullptr; }, 8000));
+  EXPECT_TRUE(on("newPurchaseScreen"));
+  EXPECT_TRUE(purchases().empty());
+
+  addLine(kurtaM, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("5"));
+  fill("billNoField", QStringLiteral("B-7"));
+  clickNamed("savePurchase");
+  ASSERT_TRUE(gui::waitFor([] { return on("loginScreen"); }));
+  const List saved = purchases();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(saved[0]["supplierId"].isNull());
+  EXPECT_TRUE(saved[0]["supplierName"].sameAs(Value("")));
+  EXPECT_TRUE(saved[0]["paid"].sameAs(Value(0.0)));
+
+  openList();
+  ASSERT_TRUE(gui::waitFor([] { return texts("purchaseTitle").size() == 1; }));
+  EXPECT_EQ(texts("purchaseTitle"), QStringList{QStringLiteral("  B-7")});
+  EXPECT_EQ(shownText("purchaseCount"), QStringLiteral("1 purchase bills"));
+}
+
+TEST_F(Purchases, AFailedSaveChangesNoStockAndKeepsTheForm) {
+  openForm();
+  addLine(kurtaM, QStringLiteral("2"), QStringLiteral("300"), QStringLiteral("5"));
+  // A variant without its id: the store refuses the line, and with it the bill.
+  form()->offer(Map{{"size", "S"}, {"color", "Red"}}, Map{{"name", "Dupatta"}});
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("addLine")));
+  clickNamed("addLine");
+  ASSERT_TRUE(dialogGone("addLine"));
+  fill("billNoField", QStringLiteral("B-9"));
+  clickNamed("savePurchase");
+  ASSERT_TRUE(gui::waitFor([] { return !screenToasts().isEmpty(); }));
+  QTest::qWait(200);
+  EXPECT_TRUE(on("newPurchaseScreen"));
+  ASSERT_NE(form(), nullptr);
+  EXPECT_EQ(form()->lines().size(), 2);
+  EXPECT_EQ(form()->billNo(), QStringLiteral("B-9"));
+  EXPECT_FALSE(form()->busy()) << "Save can be tried again";
+  EXPECT_TRUE(stored(Db::variants, kurtaM)["qty"].sameAs(Value(4)));
+  EXPECT_TRUE(stored(Db::variants, kurtaM)["purchasePrice"].sameAs(Value(250.0)));
+  EXPECT_TRUE(purchases().empty());
+}
+
+TEST_F(Purchases, ABillThatStandsButCannotBeWrittenIsToastedAndTheFormCloses) {
+  // The shop's file on a disk whose writes fail from the save on.
+  const std::shared_ptr<korvan::Database> shopFile = Db::db;
+  korvan::MemoryFileSystem memory;
+  korvan::FaultFileSystem disk(memory);
+  korvan::OpenOptions options;
+  options.fileSystem = &disk;
+  wait(Db::init(wait(korvan::Database::open("/shop/tillora.db", options))));
+  const std::int64_t variant = store(Db::variants, Map{{"productId", 1}, {"size", "S"}, {"color", "Red"}, {"qty", 4}});
+  openForm();
+  form()->offer(stored(Db::variants, variant), Map{{"name", "Dupatta"}});
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("addLine")));
+  fill("rateField", QStringLiteral("50"));
+  clickNamed("addLine");
+  ASSERT_TRUE(dialogGone("addLine"));
+  disk.setFault([](const korvan::FaultFileSystem::Point& point) {
+    using Op = korvan::FaultFileSystem::Op;
+    return point.op == Op::Write || point.op == Op::Create ? korvan::FaultFileSystem::Fault::Fail
+                                                          : korvan::FaultFileSystem::Fault::None;
+  });
+  clickNamed("savePurchase");
+  const bool closed = gui::waitFor([] { return on("loginScreen"); });
+  const QStringList seen = toasts.filter(QStringLiteral("could not be written"));
+  disk.setFault({});
+  const Value stock = stored(Db::variants, variant);
+  const std::size_t bills = purchases().size();
+  wait(Db::init(shopFile));
+  EXPECT_TRUE(closed) << "the bill stands: a second Save would store it twice";
+  EXPECT_EQ(seen.size(), 1) << toasts.join('|').toStdString();
+  EXPECT_DOUBLE_EQ(stock["qty"].toDouble(), 5) << "raised once";
+  EXPECT_EQ(bills, 1u);
+}
+
+// ---- the list ------------------------------------------------------------------------
+
+Value purchaseOf(const std::string& day, std::int64_t variant, double qty, double rate) {
+  const Value amounts = NewPurchaseScreenState::calc(qty, rate, 5);
+  return Map{{"date", day},
+             {"supplierId", Value()},
+             {"supplierName", "Mehta Textiles"},
+             {"billNo", "B-" + day.substr(8)},
+             {"items", List{Map{{"variantId", variant}, {"name", "Cotton kurta"}, {"size", "M"}, {"color", "Blue"},
+                                {"qty", qty}, {"rate", rate}, {"gstRate", 5.0}, {"taxable", amounts["taxable"]},
+                                {"tax", amounts["tax"]}, {"total", amounts["total"]}}}},
+             {"taxable", amounts["taxable"]},
+             {"tax", amounts["tax"]},
+             {"total", amounts["total"]},
+             {"paid", 50.0},
+             {"note", ""},
+             {"createdBy", "pellam"}};
+}
+
+TEST_F(Purchases, TheListShowsThisMonthNewestFirstAndAnAdminsDeleteTakesTheStockOutOnce) {
+  wait(Db::savePurchase(purchaseOf("2026-03-02", kurtaM, 2, 100)));
+  wait(Db::savePurchase(purchaseOf("2026-03-14", kurtaM, 1, 10.10)));
+  wait(Db::savePurchase(purchaseOf("2026-02-27", kurtaM, 5, 10)));
+  ASSERT_DOUBLE_EQ(stored(Db::variants, kurtaM)["qty"].toDouble(), 12);
+  openList();
+  ASSERT_TRUE(gui::waitFor([] { return texts("purchaseTitle").size() == 2; }));
+  EXPECT_EQ(shownText("pageTitle"), QStringLiteral("Purchase"));
+  EXPECT_EQ(listState()->from(), QDate(2026, 3, 1));
+  EXPECT_EQ(texts("purchaseTitle"), (QStringList{QStringLiteral("Mehta Textiles  B-14"), QStringLiteral("Mehta Textiles  B-02")}));
+  EXPECT_EQ(texts("purchaseSubtitle").first(), QStringLiteral("2026-03-14  •  1 items  •  Paid ₹50.00"));
+  EXPECT_EQ(shownText("purchaseCount"), QStringLiteral("2 purchase bills"));
+  EXPECT_EQ(shownText("purchaseSum"), QStringLiteral("₹220.61"));
+
+  clickText("purchaseTitle", QStringLiteral("Mehta Textiles  B-14"));
+  ASSERT_TRUE(gui::waitFor([] { return texts("purchaseLineTitle").size() == 1; }));
+  EXPECT_EQ(texts("purchaseLineSubtitle"), QStringList{QStringLiteral("1.0 x ₹10.10 + GST 5.0%")});
+  EXPECT_EQ(texts("purchaseLineTotal"), QStringList{QStringLiteral("₹10.61")});
+  clickNamed("deletePurchase");
+  answerYes();
+  ASSERT_TRUE(gui::waitFor([] { return texts("purchaseTitle").size() == 1; }));
+  EXPECT_DOUBLE_EQ(stored(Db::variants, kurtaM)["qty"].toDouble(), 11);
+  EXPECT_EQ(wait(Db::binList()).size(), 1u);
+  EXPECT_EQ(shownText("purchaseCount"), QStringLiteral("1 purchase bills"));
+
+  clickNamed("backButton");
+  ASSERT_TRUE(gui::waitFor([] { return on("loginScreen"); }));
+  Auth::currentUser = kStaff;
+  openList();
+  ASSERT_TRUE(gui::waitFor([] { return texts("purchaseTitle").size() == 1; }));
+  app->click(app->shown(QStringLiteral("purchaseTitle")).front());
+  ASSERT_TRUE(gui::waitFor([] { return texts("purchaseLineTitle").size() == 1; }));
+  EXPECT_TRUE(app->shown(QStringLiteral("deletePurchase")).empty()) << "staff do not delete";
+}
+
+TEST_F(Purchases, NewPurchaseReloadsTheListWhenItCloses) {
+  openList();
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("noPurchases")));
+  EXPECT_EQ(app->find(QStringLiteral("noPurchases"))->property("message").toString(), QStringLiteral("No purchases"));
+  clickNamed("newPurchase");
+  ASSERT_TRUE(gui::waitFor([] { return on("newPurchaseScreen"); }));
+  addLine(kurtaM, QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("5"));
+  clickNamed("savePurchase");
+  ASSERT_TRUE(gui::waitFor([] { return on("purchasesScreen"); }));
+  ASSERT_TRUE(gui::waitFor([] { return texts("purchaseTitle").size() == 1; }));
+  EXPECT_EQ(shownText("purchaseSum"), QStringLiteral("₹210.00"));
+}
+
+TEST_F(Purchases, AYearOfPurchaseBillsIsDrawnQuickly) {
+  // 1,500 bills over the year, saved in one transaction to keep the set-up short.
+  wait(Db::db->transaction([this](korvan::Transaction& txn) -> QCoro::Task<int> {
+    for (int i = 0; i < 1500; ++i) {
+      const QDate day = QDate(2025, 3, 16).addDays(i % 365);
+      co_await Db::put(txn, Db::purchases, std::nullopt, purchaseOf(Db::dayKey(day), kurtaM, 1 + i % 4, 99.5));
+    }
+    co_return 0;
+  }));
+  openList();
+  QElapsedTimer timer;
+  timer.start();
+  listState()->setRange(QDate(2025, 3, 16), kToday);
+  ASSERT_TRUE(gui::waitFor([] { return listState()->count() == 1500 && !app->shown(QStringLiteral("purchaseTitle")).empty(); }));
+  QTest::qWait(0);
+  const qint64 elapsed = timer.elapsed();
+  std::printf("1500 purchase bills drawn in %lld ms\n", static_cast<long long>(elapsed));
+  EXPECT_EQ(shownText("purchaseCount"), QStringLiteral("1500 purchase bills"));
+}
+
+// Pictures for a person to look at (the Xvfb run of this program).
+TEST_F(Purchases, Screenshots) {
+  if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
+  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("toast")) == nullptr; }, 8000));
+  store(Db::suppliers, Map{{"name", "Mehta Textiles"}, {"phone", "9876543210"}, {"gstin", "24ABCDE1234F1Z5"}, {"address", ""}});
+  store(Db::suppliers, Map{{"name", "anand fabrics"}, {"phone", ""}, {"gstin", ""}, {"address", ""}});
+  openSuppliers();
+  ASSERT_TRUE(gui::waitFor([] { return texts("supplierName").size() == 2; }));
+  QTest::qWait(400);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("suppliers_list")));
+  clickNamed("backButton");
+  ASSERT_TRUE(gui::waitFor([] { return on("loginScreen"); }));
+
+  wait(Db::savePurchase(purchaseOf("2026-03-02", kurtaM, 2, 100)));
+  wait(Db::savePurchase(purchaseOf("2026-03-14", kurtaM, 1, 10.10)));
+  openList();
+  ASSERT_TRUE(gui::waitFor([] { return texts("purchaseTitle").size() == 2; }));
+  app->click(app->shown(QStringLiteral("purchaseTitle")).front());
+  ASSERT_TRUE(gui::waitFor([] { return !texts("purchaseLineTitle").isEmpty(); }));
+  QTest::qWait(400);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("purchases_list")));
+
+  clickNamed("newPurchase");
+  ASSERT_TRUE(gui::waitFor([] { return on("newPurchaseScreen"); }));
+  addLine(kurtaM, QStringLiteral("3"), QStringLiteral("99.99"), QStringLiteral("5"));
+  addLine(shirtL, QStringLiteral("2"), QStringLiteral("10.05"), QStringLiteral("5"));
+  fill("billNoField", QStringLiteral("B-17"));
+  QTest::qWait(400);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("new_purchase")));
+  const Value record = stored(Db::variants, kurtaM);
+  form()->offer(record, stored(Db::products, kurta));
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("piecesField")));
+  QTest::qWait(400);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("purchase_line_dialog")));
+  clickNamed("cancelLine");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gui::useTemporaryHome();
+  QGuiApplication application(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("ZARNIK"));
+  ::testing::InitGoogleTest(&argc, argv);
+  Clock::set([] { return QDateTime(kToday, QTime(14, 0)); });
+
+  gui::AppWindow window;
+  app = &window;
+  if (!window.start()) {
+    std::fprintf(stderr, "App did not start\n");
+    return 1;
+  }
+  if (!window.waitForShown(QStringLiteral("loginScreen"))) {
+    std::fprintf(stderr, "no login screen after the start-up\n");
+    return 1;
+  }
+  UiHooks hooks = setUiHooks({});
+  auto shown = hooks.toast;
+  hooks.toast = [shown](QObject* context, const QString& text) {
+    toasts.append(text);
+    if (shown) shown(context, text);
+  };
+  setUiHooks(std::move(hooks));
+  return RUN_ALL_TESTS();
+}
