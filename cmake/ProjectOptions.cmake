@@ -49,7 +49,9 @@ function(zarnik_add_test name)
     set(arg_TIMEOUT 600)
   endif()
   set(launcher ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/private_home.sh ${ZARNIK_TEST_HOMES}/${name})
-  set(environment "ZARNIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # The maker's service on a closed port of this machine: screens that reach it
+  # by themselves (the home screen's update checks) stay on loopback.
+  set(environment "ZARNIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "ZARNIK_SITE_ROOT=http://127.0.0.1:9")
   if(arg_XVFB)
     list(APPEND launcher xvfb-run -a -s "-screen 0 ${arg_XVFB}")
     # The X11 stack (D-Bus, ICU, GL, plugins unloaded at exit) leaves

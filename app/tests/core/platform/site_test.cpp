@@ -8,6 +8,8 @@ namespace {
 
 class Site : public ::testing::Test {
  protected:
+  // The test runner points the environment at loopback; these cases set their own.
+  void SetUp() override { qunsetenv("ZARNIK_SITE_ROOT"); }
   void TearDown() override {
     site::setRootForTests({});
     qunsetenv("ZARNIK_SITE_ROOT");

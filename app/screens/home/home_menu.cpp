@@ -1,0 +1,55 @@
+#include "screens/home/home_menu.h"
+
+#include <QFile>
+#include <QVariantList>
+
+#include "core/auth/auth.h"
+
+namespace {
+
+bool pageInBuild(const QString& page) { return QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/") + page); }
+
+QVariantMap noStartingBill() {
+  return {{QStringLiteral("startLines"), QVariantList()},
+          {QStringLiteral("customerName"), QString()},
+          {QStringLiteral("customerPhone"), QString()}};
+}
+
+}  // namespace
+
+const std::vector<MenuEntry>& menuEntries() {
+  static const std::vector<MenuEntry> entries = {
+      {"New Bill", "sale", "point_of_sale", "screens/billing/NewSaleScreen.qml", noStartingBill()},
+      {"Sale Bills", "sale", "receipt", "screens/billing/SalesListScreen.qml", {}},
+      {"Online Orders", "sale", "cart", "screens/orders/OnlineOrdersScreen.qml", {}},
+      {"Purchase", "purchase", "local_shipping", "screens/purchases/PurchasesScreen.qml", {}},
+      {"Expense", "expense", "money_off", "screens/expenses/ExpensesScreen.qml", {{"general", false}}},
+      {"General Purchase", "general", "shopping_bag", "screens/expenses/ExpensesScreen.qml", {{"general", true}}},
+      {"Stock", "stock", "inventory", "screens/stock/StockScreen.qml", {}},
+      {"Suppliers", "suppliers", "people", "screens/suppliers/SuppliersScreen.qml", {}},
+      {"Reports", "reports", "trending_up", "screens/reports/ReportsScreen.qml", {}},
+      {"Users", "users", "manage_accounts", "screens/users/UsersScreen.qml", {}},
+      {"Settings", "settings", "settings", "screens/settings/SettingsScreen.qml", {}},
+      {"Backup", "backup", "cloud_upload", "screens/backup/BackupScreen.qml", {}},
+      {"Sync", "admin", "sync", "screens/sync/SyncScreen.qml", {}},
+      {"Recycle Bin", "admin", "bin", "screens/bin/RecycleBinScreen.qml", {}},
+  };
+  return entries;
+}
+
+std::vector<MenuEntry> userMenu() {
+  std::vector<MenuEntry> menu;
+  for (const MenuEntry& entry : menuEntries())
+    if (Auth::can(entry.permission) && pageInBuild(entry.page)) menu.push_back(entry);
+  return menu;
+}
+
+std::vector<MenuEntry> bottomBarOf(const std::vector<MenuEntry>& menu) {
+  std::vector<MenuEntry> bar;
+  for (const MenuEntry& entry : menu)
+    if (entry.label == QLatin1String("New Bill") || entry.label == QLatin1String("Sale Bills") ||
+        entry.label == QLatin1String("Stock") || entry.label == QLatin1String("Reports"))
+      bar.push_back(entry);
+  if (bar.size() < 2) bar.clear();
+  return bar;
+}

@@ -1,0 +1,417 @@
+// The home screen's catalogue, product sheet and cart, driven through App's
+// real root window offscreen, on the shop database App's own start-up opens
+// in a private HOME.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "core/auth/auth.h"
+#include "core/cart/cart.h"
+#include "core/data/db.h"
+#include "core/data/db_tick.h"
+#include "core/platform/clock.h"
+#include "core/platform/detached.h"
+#include "core/shell/ui.h"
+#include "core/update/updater.h"
+#include "korvan/testing/run_task.h"
+#include "korvan/value.h"
+#include "screens/home/home_screen.h"
+#include "support/gui_driver.h"
+#include "support/ui_hooks.h"
+
+namespace {
+
+using korvan::List;
+using korvan::Map;
+using korvan::Value;
+
+gui::AppWindow* app = nullptr;
+QStringList toasts;
+
+template <typename T>
+T wait(QCoro::Task<T> task) {
+  return korvan::testing::run(std::move(task));
+}
+
+std::int64_t store(korvan::StoreRef where, Value record) {
+  return wait(Db::db->transaction([where, record](korvan::Transaction& txn) -> QCoro::Task<std::int64_t> {
+    co_return co_await Db::put(txn, where, std::nullopt, record);
+  }));
+}
+
+void clearStore(korvan::StoreRef where) {
+  const List records = wait(Db::all(where));
+  wait(Db::db->transaction([where, records](korvan::Transaction& txn) -> QCoro::Task<int> {
+    for (const Value& record : records) co_await Db::del(txn, where, record["id"].asInt());
+    co_return 0;
+  }));
+}
+
+std::int64_t product(const char* name, const char* brand, const char* category) {
+  return store(Db::products, Map{{"name", name}, {"brand", brand}, {"category", category}, {"photo", ""}});
+}
+
+std::int64_t variant(std::int64_t productId, const char* size, const char* color, const char* barcode, double price,
+                     double qty) {
+  return store(Db::variants, Map{{"productId", productId}, {"size", size}, {"color", color}, {"barcode", barcode},
+                                 {"salePrice", price}, {"qty", qty}});
+}
+
+const Value kOwner = Map{{"id", -1}, {"username", "pellam"}, {"name", "Pellam"}, {"role", "super"}};
+const Value kStockOnly = Map{{"id", 8}, {"username", "mani"}, {"name", "Mani"}, {"role", "staff"},
+                             {"perms", Map{{"stock", true}}}};
+const Value kNothing = Map{{"id", 9}, {"username", "devi"}, {"name", "Devi"}, {"role", "staff"}, {"perms", Map{}}};
+
+// Lets the window lay out and draw what changed, so clicks land where a person sees things.
+void settle() { gui::waitFor([] { return false; }, 150); }
+
+bool onHome() {
+  return app->settled() && app->topScreen() && app->topScreen()->objectName() == QLatin1String("homeScreen");
+}
+
+HomeScreenState* homeState() {
+  return onHome() ? qobject_cast<HomeScreenState*>(app->topScreen()->property("screenState").value<QObject*>())
+                  : nullptr;
+}
+
+// A home screen for the user, over whatever is open, once it has loaded.
+HomeScreenState* openHome(const Value& user) {
+  if (HomeScreenState* open = homeState()) {
+    QMetaObject::invokeMethod(open, "back");
+    gui::waitFor([] { return !onHome(); });
+  }
+  Auth::currentUser = user;
+  runDetached([]() -> QCoro::Task<> { co_await push(nullptr, QStringLiteral("screens/home/HomeScreen.qml")); }(),
+              "test push");
+  gui::waitFor([] { return homeState() && homeState()->loaded(); });
+  settle();
+  return homeState();
+}
+
+QStringList shownTexts(const char* name) {
+  QStringList texts;
+  for (QQuickItem* item : app->shown(QString::fromLatin1(name))) texts.append(app->text(item));
+  return texts;
+}
+
+class Home : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clearStore(Db::variants);
+    clearStore(Db::products);
+    clearStore(Db::orders);
+    Cart::clear();
+    toasts.clear();
+    app->window().resize(1000, 800);
+    kurta = product("Cotton kurta", "Weave", "Kurtas");
+    kurtaM = variant(kurta, "M", "Blue", "KuRtA-01", 599, 1.5);
+    kurtaL = variant(kurta, "L", "", "KURTA-02", 499, 1);
+    saree = product("silk saree", "", " Sarees ");
+    sareeFree = variant(saree, "", "", "SAR-9", 1200, 0);
+    variant(saree, "", "Red", "SAR-10", 1200, 5);
+    product("A product without variants", "", "");
+  }
+
+  // The first card's product sheet, once it shows.
+  void openCard(int card) {
+    ASSERT_TRUE(gui::waitFor([] { return !app->waitForShown(QStringLiteral("sheetName"), 50); }));
+    settle();
+    const std::vector<QQuickItem*> cards = app->shown(QStringLiteral("productCard"));
+    ASSERT_GT(int(cards.size()), card);
+    app->click(cards[std::size_t(card)]);
+    ASSERT_TRUE(gui::waitFor([] { return app->waitForShown(QStringLiteral("sheetName"), 100) != nullptr; }));
+    settle();
+  }
+
+  std::int64_t kurta = 0, kurtaM = 0, kurtaL = 0, saree = 0, sareeFree = 0;
+};
+
+TEST_F(Home, CardsShowStockAndPricesAndProductsWithoutVariantsHaveNone) {
+  wait(Db::saveSettings(Value(Map{{"lowStock", 2.5}})));
+  HomeScreenState* home = openHome(kOwner);
+  ASSERT_TRUE(home);
+  wait(Db::saveSettings(Value(Map{{"lowStock", 0}})));
+  // At most the setting is low.
+  ASSERT_EQ(home->cards().size(), 2);
+  EXPECT_TRUE(home->cards()[0].toMap()["low"].toBool());
+  EXPECT_FALSE(home->cards()[1].toMap()["low"].toBool());
+  EXPECT_EQ(shownTexts("cardName"), (QStringList{"Cotton kurta", "silk saree"}));
+  EXPECT_EQ(shownTexts("cardStock"), (QStringList{"2.5 in stock", "5 in stock"}));
+  EXPECT_EQ(shownTexts("cardPrice"), (QStringList{"from " + money(499), money(1200)}));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("homeCount"))), QStringLiteral("2 items"));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("homeSection"))), QStringLiteral("All products"));
+  // Trimmed categories, "All" first.
+  EXPECT_EQ(shownTexts("categoryChip"), (QStringList{"All", "Kurtas", "Sarees"}));
+}
+
+TEST_F(Home, SearchFindsWholeBarcodesInAnyCapitalsAndTextAnywhere) {
+  HomeScreenState* home = openHome(kOwner);
+  ASSERT_TRUE(home);
+  QQuickItem* search = app->find(QStringLiteral("homeSearch"));
+  const struct {
+    const char* typed;
+    QStringList names;
+  } cases[] = {
+      {"kurta-02", {"Cotton kurta"}},   // a barcode in other capitals
+      {"sar-1", {}},                    // part of a barcode
+      {"weave", {"Cotton kurta"}},      // the brand
+      {"  SAREES ", {"silk saree"}},    // the category, trimmed
+  };
+  for (const auto& c : cases) {
+    app->clear(search);
+    app->type(search, QString::fromLatin1(c.typed));
+    EXPECT_TRUE(gui::waitFor([&] { return shownTexts("cardName") == c.names; }, 2000)) << c.typed;
+  }
+  EXPECT_EQ(app->text(app->find(QStringLiteral("homeSection"))), QStringLiteral("Search results"));
+  app->clear(search);
+  app->type(search, QStringLiteral("sar-1"));
+  ASSERT_TRUE(gui::waitFor([] { return app->waitForShown(QStringLiteral("homeEmpty"), 100) != nullptr; }));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("homeEmpty"))), QStringLiteral("Nothing matches this search."));
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("homeBanner"), 100));
+  app->click(app->find(QStringLiteral("homeSearchClear")));
+  EXPECT_TRUE(gui::waitFor([] { return shownTexts("cardName").size() == 2; }));
+  EXPECT_TRUE(app->waitForShown(QStringLiteral("homeBanner")));
+}
+
+TEST_F(Home, ACategoryChipFiltersAndAReloadWithoutItFallsBackToAll) {
+  HomeScreenState* home = openHome(kOwner);
+  ASSERT_TRUE(home);
+  for (QQuickItem* chip : app->shown(QStringLiteral("categoryChip")))
+    if (app->text(chip) == QLatin1String("Sarees")) app->click(chip);
+  ASSERT_TRUE(gui::waitFor([] { return shownTexts("cardName") == QStringList{"silk saree"}; }))
+      << shownTexts("cardName").join(",").toStdString() << " " << home->category().toStdString() << " "
+      << app->shown(QStringLiteral("categoryChip")).size();
+  EXPECT_EQ(app->text(app->find(QStringLiteral("homeSection"))), QStringLiteral("Sarees"));
+  const Value uncategorised = Map{{"name", "silk saree"}, {"category", std::string()}};
+  wait(Db::db->transaction([id = saree, uncategorised](korvan::Transaction& txn) -> QCoro::Task<int> {
+    co_await Db::put(txn, Db::products, id, uncategorised);
+    co_return 0;
+  }));
+  Db::tick().bump();  // remote changes arrived
+  EXPECT_TRUE(gui::waitFor([] { return shownTexts("cardName").size() == 2; }));
+  EXPECT_EQ(home->category(), QString());
+  EXPECT_EQ(shownTexts("categoryChip"), (QStringList{"All", "Kurtas"}));
+}
+
+TEST_F(Home, TheSheetPicksTheFirstVariantInStockAndAddsToOneLinePerVariant) {
+  HomeScreenState* home = openHome(kOwner);
+  ASSERT_TRUE(home);
+  openCard(1);  // the saree: its first variant is out of stock
+  EXPECT_EQ(shownTexts("variantChip"), (QStringList{"Standard  (0)", "Red  (5)"}));
+  EXPECT_EQ(home->sheetVariant(), 1);
+  EXPECT_EQ(app->text(app->find(QStringLiteral("sheetStock"))), QStringLiteral("5 in stock"));
+  app->click(app->shown(QStringLiteral("variantChip")).front());
+  EXPECT_TRUE(gui::waitFor([] { return app->text(app->find(QStringLiteral("sheetStock"))) == "Out of stock"; }));
+  app->click(app->find(QStringLiteral("sheetAddToCart")));  // out of stock does not stop a sale
+  ASSERT_TRUE(gui::waitFor([] { return toasts.contains(QStringLiteral("Added to the cart")); }));
+
+  openCard(0);  // the kurta: 1.5 shows as 1 in its chip
+  EXPECT_EQ(shownTexts("variantChip"), (QStringList{"M · Blue  (1)", "L  (1)"}))
+      << home->sheetChips().join(",").toStdString();
+  app->click(app->find(QStringLiteral("sheetMore")));
+  EXPECT_TRUE(gui::waitFor([] { return app->text(app->find(QStringLiteral("sheetQuantity"))) == "2"; }));
+  app->click(app->find(QStringLiteral("sheetAddToCart")));
+  ASSERT_TRUE(gui::waitFor([] { return !app->waitForShown(QStringLiteral("sheetName"), 50); }));
+  openCard(0);
+  app->click(app->find(QStringLiteral("sheetMore")));
+  app->click(app->find(QStringLiteral("sheetMore")));
+  EXPECT_TRUE(gui::waitFor([] { return app->text(app->find(QStringLiteral("sheetQuantity"))) == "3"; }));
+  EXPECT_TRUE(app->find(QStringLiteral("sheetLess"))->isEnabled());
+  app->click(app->find(QStringLiteral("sheetAddToCart")));
+  ASSERT_TRUE(gui::waitFor([] { return Cart::total() == 6; }));
+
+  ASSERT_EQ(Cart::lines().size(), 2u);
+  EXPECT_EQ(Cart::lines()[0].variant["id"].asInt(), sareeFree);
+  EXPECT_EQ(Cart::lines()[0].quantity, 1);
+  EXPECT_EQ(Cart::lines()[1].variant["id"].asInt(), kurtaM);
+  EXPECT_EQ(Cart::lines()[1].quantity, 5);
+  EXPECT_EQ(Cart::lines()[1].variant["product"]["name"].asText(), "Cotton kurta");
+  EXPECT_EQ(app->text(app->find(QStringLiteral("cartBadge"))->childItems().front()), QStringLiteral("6"));
+}
+
+TEST_F(Home, AnEmptyCartSaysSo) {
+  openHome(kOwner);
+  app->click(app->find(QStringLiteral("cartButton")));
+  EXPECT_TRUE(gui::waitFor([] { return toasts.contains(QStringLiteral("The cart is empty. Tap a product to add it.")); }));
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("cartBadge"), 100));
+}
+
+TEST_F(Home, StockWithoutSaleShowsNoQuantityButtonsCartOrNewBill) {
+  HomeScreenState* home = openHome(kStockOnly);
+  ASSERT_TRUE(home);
+  store(Db::orders, Map{{"status", "new"}});
+  EXPECT_EQ(shownTexts("cardName").size(), 2);
+  EXPECT_EQ(app->text(app->find(QStringLiteral("homeBannerLine"))), QStringLiteral("Everything in the shop, with stock"));
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("homeNewBill"), 100));
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("cartButton"), 100));
+  EXPECT_EQ(home->newOrders(), 0);
+  openCard(0);
+  EXPECT_TRUE(app->waitForShown(QStringLiteral("sheetPrice")));
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("sheetQuantity"), 100));
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("sheetAddToCart"), 100));
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("sheetBillNow"), 100));
+  home->closeSheet();
+}
+
+TEST_F(Home, AUserWithoutFeaturesGetsOneText) {
+  openHome(kNothing);
+  EXPECT_TRUE(app->waitForShown(QStringLiteral("homeNoAccess")));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("homeNoAccess"))),
+            QStringLiteral("You do not have access to any feature yet. Please ask the admin."));
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("productCard"), 100));
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("homeSearch"), 100));
+}
+
+TEST_F(Home, GridColumnsFollowTheWindowWidth) {
+  for (const auto& [width, columns] : {std::pair{1200, 5}, {600, 3}, {300, 2}}) {
+    EXPECT_EQ(gridColumns(width), columns);
+  }
+  EXPECT_EQ(gridColumns(-10), 2);
+  EXPECT_EQ(gridColumns(950), 5);
+  openHome(kOwner);
+  for (const auto& [width, columns] : {std::pair{1200, 5}, {600, 3}, {300, 2}}) {
+    app->window().resize(width, 800);
+    EXPECT_TRUE(gui::waitFor([c = columns] {
+      return app->find(QStringLiteral("productGrid"))->property("columns").toInt() == c;
+    }))
+        << width;
+  }
+}
+
+// The entries whose screens are in this build, in the order given.
+QStringList landed(const QStringList& labels) {
+  static const QHash<QString, QString> pages = {
+      {"New Bill", "billing/NewSaleScreen"},     {"Sale Bills", "billing/SalesListScreen"},
+      {"Online Orders", "orders/OnlineOrdersScreen"}, {"Purchase", "purchases/PurchasesScreen"},
+      {"Expense", "expenses/ExpensesScreen"},    {"General Purchase", "expenses/ExpensesScreen"},
+      {"Stock", "stock/StockScreen"},            {"Suppliers", "suppliers/SuppliersScreen"},
+      {"Reports", "reports/ReportsScreen"},      {"Users", "users/UsersScreen"},
+      {"Settings", "settings/SettingsScreen"},   {"Backup", "backup/BackupScreen"},
+      {"Sync", "sync/SyncScreen"},               {"Recycle Bin", "bin/RecycleBinScreen"}};
+  QStringList kept;
+  for (const QString& label : labels)
+    if (QFile::exists(":/qt/qml/Zarnik/App/screens/" + pages.value(label) + ".qml")) kept.append(label);
+  return kept;
+}
+
+Value staff(Map perms) {
+  return Map{{"id", 11}, {"username", "kavi"}, {"name", "kavi"}, {"role", "staff"}, {"perms", std::move(perms)}};
+}
+
+TEST_F(Home, TheMenuAndBottomBarShowWhatTheUserMayUse) {
+  const QStringList all = {"New Bill", "Sale Bills", "Online Orders", "Purchase", "Expense", "General Purchase",
+                           "Stock", "Suppliers", "Reports", "Users", "Settings", "Backup", "Sync", "Recycle Bin"};
+  const struct {
+    const char* who;
+    Value user;
+    QStringList menu;
+  } cases[] = {
+      {"owner", kOwner, all},
+      {"admin", Map{{"id", 12}, {"username", "adi"}, {"name", "Adi"}, {"role", "admin"}}, all},
+      {"seller", staff(Map{{"sale", true}, {"stock", true}}), {"New Bill", "Sale Bills", "Online Orders", "Stock"}},
+      {"reports only", staff(Map{{"reports", true}}), {"Reports"}},
+      {"back office", staff(Map{{"purchase", true}, {"expense", true}, {"backup", true}, {"admin", false}}),
+       {"Purchase", "Expense", "Backup"}},
+      {"nothing", kNothing, {}},
+  };
+  for (const auto& c : cases) {
+    openHome(c.user);
+    const QStringList menu = landed(c.menu);
+    app->click(app->find(QStringLiteral("menuButton")));
+    EXPECT_TRUE(gui::waitFor([&] { return shownTexts("menuEntry") == menu; }, 2000))
+        << c.who << ": " << shownTexts("menuEntry").join(",").toStdString();
+    EXPECT_TRUE(app->waitForShown(QStringLiteral("logoutButton"))) << c.who;
+    QTest::keyClick(&app->window(), Qt::Key_Escape);
+    QStringList bar;
+    for (const QString& label : menu)
+      if (QStringList{"New Bill", "Sale Bills", "Stock", "Reports"}.contains(label)) bar.append(label);
+    if (bar.size() >= 2) bar.prepend(QStringLiteral("Home"));
+    else bar.clear();
+    EXPECT_EQ(shownTexts("bottomBarEntry"), bar) << c.who;
+    gui::waitFor([] { return !app->waitForShown(QStringLiteral("logoutButton"), 50); });
+  }
+}
+
+TEST_F(Home, WithoutSaleAndStockTheBodyPointsToTheMenuWhenItHasEntries) {
+  openHome(staff(Map{{"backup", true}}));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("homeNoAccess"))),
+            QStringLiteral("Open the menu (top left) to use your features."));
+}
+
+TEST_F(Home, NewOrdersShowABannerAndABadge) {
+  store(Db::orders, Map{{"status", "new"}});
+  store(Db::orders, Map{{"status", "billed"}});
+  openHome(kOwner);
+  EXPECT_TRUE(gui::waitFor([] { return app->waitForShown(QStringLiteral("ordersBanner"), 50) != nullptr; }));
+  EXPECT_EQ(homeState()->newOrders(), 1);
+  store(Db::orders, Map{{"status", "new"}});
+  store(Db::orders, Map{{"status", "new"}});
+  Db::tick().bump();
+  EXPECT_TRUE(gui::waitFor([] { return homeState()->newOrders() == 3; }));
+}
+
+TEST_F(Home, LogoutLeadsToTheLoginScreenAndKeepsTheCart) {
+  openHome(kOwner);
+  Cart::add(wait(Db::variantsWithProduct()).front(), 2);
+  app->click(app->find(QStringLiteral("menuButton")));
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("logoutButton")));
+  settle();
+  app->click(app->find(QStringLiteral("logoutButton")));
+  EXPECT_TRUE(app->waitForShown(QStringLiteral("loginScreen")));
+  EXPECT_TRUE(gui::waitFor([] { return app->depth() == 1; }));
+  EXPECT_EQ(Cart::total(), 2);
+  EXPECT_TRUE(Auth::currentUser.isNull());
+}
+
+TEST_F(Home, Screenshots) {
+  if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
+  openHome(kOwner);
+  app->window().resize(1000, 760);
+  gui::waitFor([] { return false; }, 800);  // the cards' entry
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-grid")));
+  openCard(0);
+  gui::waitFor([] { return false; }, 400);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-sheet")));
+  homeState()->closeSheet();
+  gui::waitFor([] { return !app->waitForShown(QStringLiteral("sheetName"), 50); });
+  settle();
+  app->click(app->find(QStringLiteral("menuButton")));
+  gui::waitFor([] { return false; }, 500);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-drawer")));
+  QTest::keyClick(&app->window(), Qt::Key_Escape);
+  openHome(kNothing);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-no-features")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gui::useTemporaryHome();
+  QGuiApplication application(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("ZARNIK"));
+  ::testing::InitGoogleTest(&argc, argv);
+  Clock::set([] { return QDateTime(QDate(2026, 12, 20), QTime(14, 0)); });
+  // The home screen starts the update checks; none of them is due while these tests run.
+  Updater::firstDelay = Updater::period = std::chrono::hours(24);
+  gui::AppWindow window;
+  app = &window;
+  if (!window.start()) {
+    std::fprintf(stderr, "App did not start\n");
+    return 1;
+  }
+  if (!window.waitForShown(QStringLiteral("loginScreen"))) {
+    std::fprintf(stderr, "no login screen after the start-up\n");
+    return 1;
+  }
+  UiHooks hooks = setUiHooks({});
+  auto shown = hooks.toast;
+  hooks.toast = [shown](QObject* context, const QString& text) {
+    toasts.append(text);
+    if (shown) shown(context, text);
+  };
+  setUiHooks(std::move(hooks));
+  return RUN_ALL_TESTS();
+}
