@@ -17,6 +17,7 @@ Page {
         height: 56
         color: Theme.background
         ToolButton {
+            font.capitalization: Font.MixedCase
             objectName: "menuButton"
             anchors.left: parent.left
             anchors.leftMargin: 8
@@ -80,6 +81,7 @@ Page {
         Repeater {
             model: [{ "label": "Home", "icon": "storefront" }].concat(home.bottomBar)
             ToolButton {
+                font.capitalization: Font.MixedCase
                 objectName: "bottomBarEntry"
                 required property var modelData
                 required property int index
@@ -229,6 +231,7 @@ Page {
                     onTextChanged: home.search = text
                 }
                 ToolButton {
+                    font.capitalization: Font.MixedCase
                     id: clearSearch
                     objectName: "homeSearchClear"
                     visible: home.search !== ""
@@ -282,6 +285,7 @@ Page {
                         opacity: 0.85
                     }
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "homeNewBill"
                         visible: home.canBill
                         text: "New Bill"
@@ -484,7 +488,7 @@ Page {
                     visible: home.canSale
                     width: parent.width
                     spacing: 12
-                    Button { objectName: "sheetAddToCart"; text: "Add to Cart"; Layout.fillWidth: true; onClicked: home.addToCart() }
+                    Button { font.capitalization: Font.MixedCase; objectName: "sheetAddToCart"; text: "Add to Cart"; Layout.fillWidth: true; onClicked: home.addToCart() }
                     FilledButton { objectName: "sheetBillNow"; visible: home.canBill; text: "Bill Now"; Layout.fillWidth: true; onClicked: home.billNow() }
                 }
             }
