@@ -37,6 +37,7 @@
 #include "services/printing.h"
 #include "support/gui_driver.h"
 #include "support/pdf_tools.h"
+#include "support/shop_records.h"
 
 namespace {
 
@@ -128,26 +129,6 @@ Value bill(const std::string& invoiceNo, const QDateTime& when, const std::strin
              {"invoiceNo", invoiceNo}};
 }
 
-template <typename T>
-T wait(QCoro::Task<T> task) {
-  return korvan::testing::run(std::move(task));
-}
-
-std::int64_t store(korvan::StoreRef where, Value record) {
-  return wait(Db::db->transaction([where, record](korvan::Transaction& txn) -> QCoro::Task<std::int64_t> {
-    co_return co_await Db::put(txn, where, std::nullopt, record);
-  }));
-}
-
-void clearStore(korvan::StoreRef where) {
-  const List records = wait(Db::all(where));
-  wait(Db::db->transaction([where, records](korvan::Transaction& txn) -> QCoro::Task<int> {
-    for (const Value& record : records) co_await Db::del(txn, where, record["id"].asInt());
-    co_return 0;
-  }));
-}
-
-Value stored(korvan::StoreRef where, std::int64_t id) { return wait(Db::get(where, id)); }
 
 void saveSetting(std::string_view key, Value value) {
   Map patch;

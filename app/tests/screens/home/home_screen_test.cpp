@@ -21,6 +21,7 @@
 #include "screens/home/home_screen.h"
 #include "support/gui_driver.h"
 #include "support/ui_hooks.h"
+#include "support/shop_records.h"
 
 namespace {
 
@@ -30,25 +31,6 @@ using korvan::Value;
 
 gui::AppWindow* app = nullptr;
 QStringList toasts;
-
-template <typename T>
-T wait(QCoro::Task<T> task) {
-  return korvan::testing::run(std::move(task));
-}
-
-std::int64_t store(korvan::StoreRef where, Value record) {
-  return wait(Db::db->transaction([where, record](korvan::Transaction& txn) -> QCoro::Task<std::int64_t> {
-    co_return co_await Db::put(txn, where, std::nullopt, record);
-  }));
-}
-
-void clearStore(korvan::StoreRef where) {
-  const List records = wait(Db::all(where));
-  wait(Db::db->transaction([where, records](korvan::Transaction& txn) -> QCoro::Task<int> {
-    for (const Value& record : records) co_await Db::del(txn, where, record["id"].asInt());
-    co_return 0;
-  }));
-}
 
 std::int64_t product(const char* name, const char* brand, const char* category) {
   return store(Db::products, Map{{"name", name}, {"brand", brand}, {"category", category}, {"photo", ""}});

@@ -26,6 +26,7 @@
 #include "screens/shell/record_variant.h"
 #include "screens/suppliers/suppliers_screen.h"
 #include "support/gui_driver.h"
+#include "support/shop_records.h"
 
 namespace {
 
@@ -41,26 +42,6 @@ const Value kOwner = Map{{"id", -1}, {"username", "pellam"}, {"name", "Pellam"},
 const Value kStaff = Map{{"id", 7}, {"username", "ravi"}, {"name", "Ravi"}, {"role", "staff"},
                          {"perms", Map{{"purchase", true}}}};
 
-template <typename T>
-T wait(QCoro::Task<T> task) {
-  return korvan::testing::run(std::move(task));
-}
-
-std::int64_t store(korvan::StoreRef where, Value record) {
-  return wait(Db::db->transaction([where, record](korvan::Transaction& txn) -> QCoro::Task<std::int64_t> {
-    co_return co_await Db::put(txn, where, std::nullopt, record);
-  }));
-}
-
-void clearStore(korvan::StoreRef where) {
-  const List records = wait(Db::all(where));
-  wait(Db::db->transaction([where, records](korvan::Transaction& txn) -> QCoro::Task<int> {
-    for (const Value& record : records) co_await Db::del(txn, where, record["id"].asInt());
-    co_return 0;
-  }));
-}
-
-Value stored(korvan::StoreRef where, std::int64_t id) { return wait(Db::get(where, id)); }
 
 std::vector<std::string> keysOf(const Value& record) {
   std::vector<std::string> keys;

@@ -30,6 +30,7 @@
 #include "support/fake_dialogs.h"
 #include "support/gui_driver.h"
 #include "support/ui_hooks.h"
+#include "support/shop_records.h"
 
 namespace {
 
@@ -44,20 +45,9 @@ QStringList toasts;
 
 const Value kOwner = Map{{"id", -1}, {"username", "pellam"}, {"name", "Pellam"}, {"role", "super"}};
 
-template <typename T>
-T wait(QCoro::Task<T> task) {
-  return korvan::testing::run(std::move(task));
-}
-
-std::int64_t store(korvan::StoreRef where, Value record) {
-  return wait(Db::db->transaction([where, record](korvan::Transaction& txn) -> QCoro::Task<std::int64_t> {
-    co_return co_await Db::put(txn, where, std::nullopt, record);
-  }));
-}
-
 void clearShop() {
   for (korvan::StoreRef where : {Db::products, Db::variants, Db::trash}) {
-    wait(Db::db->transaction([where](korvan::Transaction& txn) -> QCoro::Task<std::int64_t> {
+    wait(Db::db->transaction([&where](korvan::Transaction& txn) -> QCoro::Task<std::int64_t> {
       co_return co_await where.del(txn);
     }));
   }
@@ -68,7 +58,6 @@ void clearShop() {
 }
 
 List all(korvan::StoreRef where) { return wait(Db::all(where)); }
-Value stored(korvan::StoreRef where, std::int64_t id) { return wait(Db::get(where, id)); }
 
 QString textOf(const Value& value) { return value.isText() ? QString::fromStdString(std::string(value.asText())) : QString(); }
 
