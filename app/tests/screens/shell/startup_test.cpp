@@ -212,6 +212,9 @@ int main(int argc, char** argv) {
   // The first login screen starts the folder copy's first save; it ends before
   // the program does, or its coroutines would be left half-way (and reported
   // as leaks).
-  if (Startup::instance().ready()) gui::waitFor([] { return Vault::lastSaved() || Vault::lastError(); }, 10000);
+  if (Startup::instance().ready()) {
+    gui::waitFor([] { return Vault::asked() && (Vault::lastSaved() || Vault::lastError()); }, 20000);
+    QTest::qWait(300);  // the offer's last steps (its message) after the save
+  }
   return result;
 }
