@@ -33,67 +33,11 @@ Dialog {
             font.pixelSize: 20
             font.bold: true
         }
-        RowLayout {
-            Layout.fillWidth: true
-            RoundButton {
-                objectName: "dayPrevious"
-                flat: true
-                enabled: picking.canGoBack
-                onClicked: picking.previousMonth()
-                contentItem: Icon { name: "chevron_left"; color: Theme.primary; size: 20 }
-            }
-            Text {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: picking.monthTitle
-                color: Theme.primary
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
-            RoundButton {
-                objectName: "dayNext"
-                flat: true
-                enabled: picking.canGoForward
-                onClicked: picking.nextMonth()
-                contentItem: Icon { name: "chevron_right"; color: Theme.primary; size: 20 }
-            }
-        }
-        Grid {
-            columns: 7
-            spacing: 2
-            Repeater {
-                model: ["S", "M", "T", "W", "T", "F", "S"]
-                Text {
-                    width: 40; height: 28
-                    text: modelData
-                    color: Theme.muted
-                    font.pixelSize: 12
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-            }
-            Repeater {
-                model: picking.cells
-                Rectangle {
-                    objectName: "day_" + modelData.iso
-                    width: 40; height: 36
-                    radius: 18
-                    color: modelData.chosen && modelData.inMonth ? Theme.primary : "transparent"
-                    Text {
-                        anchors.centerIn: parent
-                        text: modelData.day
-                        visible: modelData.inMonth
-                        font.pixelSize: 14
-                        color: modelData.chosen ? Theme.onPrimary
-                             : (modelData.selectable ? Theme.onSurface : Theme.outline)
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: modelData.inMonth && modelData.selectable
-                        onClicked: picking.pick(modelData.iso)
-                    }
-                }
-            }
+        MonthGrid {
+            month: picking
+            names: "day"
+            marked: function (cell) { return cell.chosen && cell.inMonth }
+            shaded: function (cell) { return false }
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight

@@ -2,6 +2,6 @@
 zarnik_add_screen(
   QML
     Chip.qml CountUp.qml DatePicker.qml DateRangeBar.qml DateRangePicker.qml Empty.qml FadeSlideIn.qml
-    Field.qml FilledButton.qml FloatingButton.qml Icon.qml IconButton.qml PdfPreview.qml Pressable.qml
+    Field.qml FilledButton.qml FloatingButton.qml Icon.qml IconButton.qml MonthGrid.qml PdfPreview.qml Pressable.qml
     ProductImage.qml ProductPhoto.qml Tile.qml TitleBar.qml
   SOURCES date_picker.cpp date_range.cpp month_page.cpp rows_model.cpp)
