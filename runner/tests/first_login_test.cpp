@@ -42,11 +42,29 @@ QQuickItem* shownItem(MainWindow& window, const QString& name) {
   return nullptr;
 }
 
-void type(MainWindow& window, QQuickItem* field, const QString& text) {
-  field->property("editor").value<QQuickItem*>()->forceActiveFocus();
+QString focusedName(MainWindow& window) {
+  const QQuickItem* item = window.view().quickWindow()->activeFocusItem();
+  return item ? item->objectName() + QStringLiteral(" (") + item->metaObject()->className() + QStringLiteral(")")
+              : QStringLiteral("nothing");
+}
+
+// Types into the field's editor once it has the keys; the field then holds the text.
+::testing::AssertionResult type(MainWindow& window, QQuickItem* field, const QString& text) {
+  auto* editor = field->property("editor").value<QQuickItem*>();
+  editor->forceActiveFocus();
+  if (!waitFor([&] { return editor->hasActiveFocus(); })) {
+    return ::testing::AssertionFailure() << "the field never had the keys; they went to "
+                                         << qPrintable(focusedName(window));
+  }
   for (const QChar c : text) {
     QTest::sendKeyEvent(QTest::Click, &window.view(), Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
   }
+  if (!waitFor([&] { return field->property("text").toString() == text; })) {
+    return ::testing::AssertionFailure() << "the field holds " << field->property("text").toString().size() << " of "
+                                         << text.size() << " characters; the keys went to "
+                                         << qPrintable(focusedName(window));
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST(FirstRun, TheConfiguredFirstPasswordLogsTheOwnerIn) {
@@ -62,14 +80,21 @@ TEST(FirstRun, TheConfiguredFirstPasswordLogsTheOwnerIn) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   window.view().setFocus();
+  // Keys typed while the window is still being given the focus are lost.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(waitFor([&] { return window.view().hasFocus(); }));
 
   ASSERT_TRUE(waitFor([&] { return shownItem(window, QStringLiteral("loginScreen")) != nullptr; }));
+  // The login page has slid into place and its first field took the keys.
+  QQuickItem* navigator = window.view().quickWindow()->contentItem()->findChild<QQuickItem*>(QStringLiteral("navigator"));
+  ASSERT_NE(navigator, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !navigator->property("busy").toBool(); }));
   QQuickItem* userId = shownItem(window, QStringLiteral("userId"));
   QQuickItem* passwordField = shownItem(window, QStringLiteral("password"));
   ASSERT_NE(userId, nullptr);
   ASSERT_NE(passwordField, nullptr);
-  type(window, userId, QStringLiteral("pellam"));
-  type(window, passwordField, password);
+  ASSERT_TRUE(type(window, userId, QStringLiteral("pellam")));
+  ASSERT_TRUE(type(window, passwordField, password));
   QTest::keyClick(&window.view(), Qt::Key_Return);
 
   // A fresh owner has no e-mail address yet: the setup screen comes first, "Later" leaves it.
