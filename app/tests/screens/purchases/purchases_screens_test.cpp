@@ -587,6 +587,17 @@ TEST_F(Purchases, ANewProductMadeFromTheFormAddsNothingUntilPicked) {
   EXPECT_EQ(texts("lineTitle"), (QStringList{QStringLiteral("Cotton kurta M Blue"), QStringLiteral("Silk saree Free Ivory")}));
 }
 
+// Taps a day of the open picker; true once it shows as chosen (the grid's
+// cells are made anew on every change).
+bool pickDay(const char* day, int timeoutMs = 5000) {
+  const QString name = QStringLiteral("day_") + QString::fromLatin1(day);
+  QQuickItem* cell = app->waitForShown(name);
+  if (!cell) return false;
+  QTest::qWait(50);
+  app->click(app->find(name));
+  return gui::waitFor([&] { return app->find(name) && app->find(name)->property("isMarked").toBool(); }, timeoutMs);
+}
+
 TEST_F(Purchases, TheBillDateIsPickedBetweenTheFirstOf2020AndToday) {
   openForm();
   EXPECT_EQ(shownText("dateButton"), dayText(kToday));
@@ -594,12 +605,8 @@ TEST_F(Purchases, TheBillDateIsPickedBetweenTheFirstOf2020AndToday) {
   QQuickItem* today = app->waitForShown(QStringLiteral("day_2026-03-15"));
   ASSERT_NE(today, nullptr);
   EXPECT_TRUE(today->property("isMarked").toBool()) << "starts at the bill date";
-  QQuickItem* tomorrow = app->find(QStringLiteral("day_2026-03-16"));
-  ASSERT_NE(tomorrow, nullptr);
-  app->click(tomorrow);
-  QTest::qWait(50);
-  EXPECT_TRUE(today->property("isMarked").toBool()) << "no day after today";
-  app->click(app->find(QStringLiteral("day_2026-03-09")));
+  EXPECT_FALSE(pickDay("2026-03-16", 300)) << "no day after today";
+  ASSERT_TRUE(pickDay("2026-03-09"));
   clickNamed("dayOk");
   ASSERT_TRUE(gui::waitFor([] { return shownText("dateButton") == dayText(QDate(2026, 3, 9)); }));
   EXPECT_EQ(recordText(form()->record()["date"]), QStringLiteral("2026-03-09"));
@@ -615,16 +622,14 @@ TEST_F(Purchases, TheBillDateIsPickedBetweenTheFirstOf2020AndToday) {
     if (!previous || !previous->isEnabled()) break;
     app->click(previous);
   }
-  QQuickItem* first = app->find(QStringLiteral("day_2020-01-01"));
-  ASSERT_NE(first, nullptr) << "paged back to January 2020 and no further";
-  app->click(first);
+  ASSERT_TRUE(pickDay("2020-01-01")) << "paged back to January 2020";
   clickNamed("dayOk");
   ASSERT_TRUE(gui::waitFor([] { return recordText(form()->record()["date"]) == QStringLiteral("2020-01-01"); }));
   ASSERT_TRUE(dialogGone("dayOk"));
   clickNamed("dateButton");
   ASSERT_TRUE(app->waitForShown(QStringLiteral("day_2020-01-01")));
-  EXPECT_FALSE(app->find(QStringLiteral("dayPrevious"))->isEnabled());
-  app->click(app->find(QStringLiteral("day_2020-01-02")));
+  EXPECT_FALSE(app->find(QStringLiteral("dayPrevious"))->isEnabled()) << "and no further";
+  ASSERT_TRUE(pickDay("2020-01-02"));
   clickNamed("dayCancel");
   ASSERT_TRUE(dialogGone("dayCancel"));
   EXPECT_EQ(recordText(form()->record()["date"]), QStringLiteral("2020-01-01"));
