@@ -418,7 +418,7 @@ TEST_F(Purchases, WithoutLinesSaveSaysAddAnItemAndWithoutSupplierStoresNull) {
   openForm();
   clickNamed("savePurchase");
   ASSERT_TRUE(gui::waitFor([] { return toasts.contains(QStringLiteral("Add an item")); }));
-  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("toast")) == nullptr; }, 8000));
+  ASSERT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("toast")).empty(); }, 8000));
   EXPECT_TRUE(on("newPurchaseScreen"));
   EXPECT_TRUE(purchases().empty());
 
@@ -728,15 +728,21 @@ TEST_F(Purchases, ATickReloadsTheListAndAnOlderLoadThatEndsLateIsDropped) {
 }
 
 // Pictures for a person to look at (the Xvfb run of this program).
+// A picture once no toast lies over the screen (the note on the data folder
+// comes whenever the login screen shows again).
+void picture(const char* name) {
+  EXPECT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("toast")).empty(); }, 8000));
+  QTest::qWait(400);
+  EXPECT_TRUE(app->saveScreenshot(QString::fromLatin1(name)));
+}
+
 TEST_F(Purchases, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
-  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("toast")) == nullptr; }, 8000));
   store(Db::suppliers, Map{{"name", "Mehta Textiles"}, {"phone", "9876543210"}, {"gstin", "24ABCDE1234F1Z5"}, {"address", ""}});
   store(Db::suppliers, Map{{"name", "anand fabrics"}, {"phone", ""}, {"gstin", ""}, {"address", ""}});
   openSuppliers();
   ASSERT_TRUE(gui::waitFor([] { return texts("supplierName").size() == 2; }));
-  QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("suppliers_list")));
+  picture("suppliers_list");
   clickNamed("backButton");
   ASSERT_TRUE(gui::waitFor([] { return on("loginScreen"); }));
 
@@ -746,21 +752,18 @@ TEST_F(Purchases, Screenshots) {
   ASSERT_TRUE(gui::waitFor([] { return texts("purchaseTitle").size() == 2; }));
   app->click(app->shown(QStringLiteral("purchaseTitle")).front());
   ASSERT_TRUE(gui::waitFor([] { return !texts("purchaseLineTitle").isEmpty(); }));
-  QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("purchases_list")));
+  picture("purchases_list");
 
   clickNamed("newPurchase");
   ASSERT_TRUE(gui::waitFor([] { return on("newPurchaseScreen"); }));
   addLine(kurtaM, QStringLiteral("3"), QStringLiteral("99.99"), QStringLiteral("5"));
   addLine(shirtL, QStringLiteral("2"), QStringLiteral("10.05"), QStringLiteral("5"));
   fill("billNoField", QStringLiteral("B-17"));
-  QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("new_purchase")));
+  picture("new_purchase");
   const Value record = stored(Db::variants, kurtaM);
   form()->offer(record, stored(Db::products, kurta));
   ASSERT_TRUE(app->waitForShown(QStringLiteral("piecesField")));
-  QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("purchase_line_dialog")));
+  picture("purchase_line_dialog");
   clickNamed("cancelLine");
 }
 
