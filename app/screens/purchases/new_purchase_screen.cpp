@@ -1,6 +1,8 @@
 #include "screens/purchases/new_purchase_screen.h"
 
 #include <QPointer>
+#include <cstdint>
+#include <string>
 
 #include "core/auth/auth.h"
 #include "core/data/db.h"
@@ -120,7 +122,9 @@ void NewPurchaseScreenState::fromStock() {
         // is read again as stored.
         const korvan::Value variant = valueFromQml(co_await std::move(chosen));
         if (!self || !variant.isMap() || !variant["id"].isInt()) co_return;
-        const korvan::Value stored = co_await Db::get(Db::variants, variant["id"].asInt());
+        // Named first: g++ 12 mishandles temporaries inside co_await.
+        const std::int64_t id = variant["id"].asInt();
+        const korvan::Value stored = co_await Db::get(Db::variants, id);
         if (self) self->offerStored(stored);
       }(QPointer<NewPurchaseScreenState>(this),
         push(QString::fromLatin1(kPicker), {{QStringLiteral("title"), QStringLiteral("Select item")}})),
@@ -132,7 +136,8 @@ void NewPurchaseScreenState::scan() {
       [](QPointer<NewPurchaseScreenState> self, QCoro::Task<QVariant> scanned) -> QCoro::Task<> {
         const QVariant code = co_await std::move(scanned);
         if (!self || !code.canConvert<QString>() || code.toString().isEmpty()) co_return;
-        const korvan::Value variant = co_await Db::variantByBarcode(code.toString().toStdString());
+        std::string text = code.toString().toStdString();
+        const korvan::Value variant = co_await Db::variantByBarcode(std::move(text));
         if (!self) co_return;
         if (variant.isNull()) {
           self->toast(barcodeNotFound());
@@ -147,7 +152,8 @@ void NewPurchaseScreenState::offerStored(const korvan::Value& variant) {
   if (!variant.isMap() || !variant["productId"].isInt()) return;
   runDetached(
       [](QPointer<NewPurchaseScreenState> self, korvan::Value variant) -> QCoro::Task<> {
-        const korvan::Value product = co_await Db::get(Db::products, variant["productId"].asInt());
+        const std::int64_t productId = variant["productId"].asInt();
+        const korvan::Value product = co_await Db::get(Db::products, productId);
         // A product deleted meanwhile, or a form closed meanwhile: nothing.
         if (!self || product.isNull()) co_return;
         self->offer(variant, product);
