@@ -493,6 +493,16 @@ TEST_F(SettingsScreen, AFailedSaveSaysWhyAndKeepsTheScreenWithItsEdits) {
 TEST_F(SettingsScreen, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
   Db::syncConfig = Map{{"url", "https://meena.example.in/api/"}, {"device", 2}};
+  const std::optional<QByteArray> buildsLogo = Db::assetLogo;
+  Db::assetLogo = logoFile(6000);
+  const auto restore = qScopeGuard([&buildsLogo] { Db::assetLogo = buildsLogo; });
+  wait(Db::saveSettings(Map{{"shopName", "Meena Fashions"},
+                            {"legalName", "Meena Fashions Private Limited"},
+                            {"address", "12 Johari Bazaar"},
+                            {"city", "Jaipur"},
+                            {"pincode", "302003"},
+                            {"gstin", "08ABCDE1234F1Z5"},
+                            {"state", "Rajasthan - 08"}}));
   openSettings();
   QTest::qWait(600);
   gui::waitFor([] { return app->shown(QStringLiteral("toast")).empty(); }, 6000);
