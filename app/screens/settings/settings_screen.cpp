@@ -186,11 +186,17 @@ QString SettingsScreenState::emailLine() const {
 
 bool SettingsScreenState::emailMissing() const { return Auth::myEmail().empty(); }
 
-void SettingsScreenState::openEmailSetup() { runDetached(emailSetup(this), "recovery e-mail"); }
+void SettingsScreenState::openEmailSetup() {
+  if (opening_) return;
+  opening_ = true;
+  runDetached(emailSetup(this), "recovery e-mail");
+}
 
 QCoro::Task<> SettingsScreenState::emailSetup(QPointer<SettingsScreenState> self) {
   co_await self->push(emailPage());
-  if (self) self->notify();
+  if (!self) co_return;
+  self->opening_ = false;
+  self->notify();
 }
 
 bool SettingsScreenState::ownerLineShown() const { return Auth::isSuper(); }
@@ -204,12 +210,16 @@ QString SettingsScreenState::ownerLine() const {
 }
 
 void SettingsScreenState::openOwnerPassword() {
-  if (ownerLineShown()) runDetached(ownerPassword(this), "owner password");
+  if (!ownerLineShown() || opening_) return;
+  opening_ = true;
+  runDetached(ownerPassword(this), "owner password");
 }
 
 QCoro::Task<> SettingsScreenState::ownerPassword(QPointer<SettingsScreenState> self) {
   const QVariant changed = co_await showDialog(self.data(), ownerDialog());
-  if (!self || !changed.toBool()) co_return;
+  if (!self) co_return;
+  self->opening_ = false;
+  if (!changed.toBool()) co_return;
   self->notify();
   self->toast(ownerChanged());
 }

@@ -102,4 +102,6 @@ class SettingsScreenState : public ScreenState {
 
   korvan::Value working_;
   QHash<QString, QString> texts_;
+  // The e-mail screen or the owner dialog is open (a second tap opens no second one).
+  bool opening_ = false;
 };

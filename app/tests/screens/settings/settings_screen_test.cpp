@@ -440,9 +440,14 @@ TEST_F(SettingsScreen, AChangedOwnerPasswordOrEmailIsNotPutBackByALaterSave) {
   const std::string newHash(Db::settings["ownerHash"].textOr(""));
   EXPECT_NE(newHash, hashBefore);
 
-  // The address changes on its own screen meanwhile.
-  click(QStringLiteral("recoveryEmail"));
+  // The address changes on its own screen meanwhile; a second tap while it
+  // opens opens no second one.
+  const int depth = app->depth();
+  QMetaObject::invokeMethod(state(), "openEmailSetup");
+  QMetaObject::invokeMethod(state(), "openEmailSetup");
   ASSERT_NE(shown(QStringLiteral("emailSetupScreen")), nullptr);
+  QTest::qWait(100);
+  EXPECT_EQ(app->depth(), depth + 1);
   wait(Auth::setMyEmail("new@meena.in"));
   click(QStringLiteral("laterButton"));
   ASSERT_NE(shown(QStringLiteral("settingsScreen")), nullptr);
@@ -465,8 +470,11 @@ TEST_F(SettingsScreen, TheFirstPasswordAndAMissingEmailShowInRedAndCancelChanges
             QStringLiteral("Not added. Without it a forgotten password cannot be reset."));
   EXPECT_TRUE(state()->property("emailMissing").toBool());
 
-  click(QStringLiteral("ownerPassword"));
+  QMetaObject::invokeMethod(state(), "openOwnerPassword");
+  QMetaObject::invokeMethod(state(), "openOwnerPassword");
   ASSERT_NE(shown(QStringLiteral("ownerPasswordDialog")), nullptr);
+  QTest::qWait(100);
+  EXPECT_EQ(app->shown(QStringLiteral("ownerPasswordDialog")).size(), 1U) << "one dialog for two taps";
   click(QStringLiteral("cancelOwnerPassword"));
   ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("ownerPasswordDialog")) == nullptr; }));
   EXPECT_FALSE(Auth::ownerPasswordChanged());
