@@ -57,9 +57,12 @@ QString ownerChanged() {
   return QStringLiteral("Owner password changed. Turn fingerprint login on again from the menu if you use it.");
 }
 
+// Each task is made in a statement of its own and then awaited: GCC 12 may
+// destroy temporaries of an awaited expression twice.
 QCoro::Task<> store(Value copy) {
   try {
-    co_await Db::saveSettings(std::move(copy));
+    QCoro::Task<> saving = Db::saveSettings(std::move(copy));
+    co_await std::move(saving);
   } catch (const std::exception& error) {
     throw std::runtime_error(std::string("Settings not saved: ") + error.what());
   }
@@ -193,7 +196,8 @@ void SettingsScreenState::openEmailSetup() {
 }
 
 QCoro::Task<> SettingsScreenState::emailSetup(QPointer<SettingsScreenState> self) {
-  co_await self->push(emailPage());
+  QCoro::Task<QVariant> shown = self->push(emailPage());
+  co_await std::move(shown);
   if (!self) co_return;
   self->opening_ = false;
   self->notify();
@@ -216,7 +220,8 @@ void SettingsScreenState::openOwnerPassword() {
 }
 
 QCoro::Task<> SettingsScreenState::ownerPassword(QPointer<SettingsScreenState> self) {
-  const QVariant changed = co_await showDialog(self.data(), ownerDialog());
+  QCoro::Task<QVariant> shown = showDialog(self.data(), ownerDialog());
+  const QVariant changed = co_await std::move(shown);
   if (!self) co_return;
   self->opening_ = false;
   if (!changed.toBool()) co_return;

@@ -550,5 +550,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "App did not reach its login screen\n");
     return 1;
   }
-  return RUN_ALL_TESTS();
+  const int failed = RUN_ALL_TESTS();
+  // No screen outlives the window: pages still open at its end would keep
+  // their textures past the scene graph's.
+  QMetaObject::invokeMethod(window.find(QStringLiteral("rootWindow")), "showFirstScreen");
+  gui::waitFor([&window] { return window.settled() && window.depth() == 1; });
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QTest::qWait(50);
+  return failed;
 }
