@@ -1,6 +1,5 @@
 #include "screens/stock/stock_screen.h"
 
-#include <QFile>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -20,8 +19,6 @@ namespace {
 const QString kEditorPage = QStringLiteral("screens/stock/ProductEditScreen.qml");
 const QString kLabelsPage = QStringLiteral("screens/stock/LabelPrintScreen.qml");
 const QString kScanPage = QStringLiteral("screens/billing/ScanScreen.qml");
-
-bool inModule(const QString& page) { return QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/") + page); }
 
 QString textOf(const Value& value) {
   if (!value.isText()) return {};
@@ -57,7 +54,9 @@ QString dashed(const QString& text) { return text.isEmpty() ? QStringLiteral("-"
 
 }  // namespace
 
-StockScreenState::StockScreenState(QObject* parent) : ScreenState(parent) {
+StockScreenState::StockScreenState(QObject* parent)
+    : ScreenState(parent),
+      rows_(new RowsModel({"productId", "name", "subtitle", "photo", "expanded", "variants"}, this)) {
   new LiveReload(this, [this] { load(); });
   load();
 }
@@ -76,19 +75,28 @@ QCoro::Task<StockScreenState::Loaded> StockScreenState::read() {
 }
 
 void StockScreenState::load() {
-  runLoad([] { return read(); }, [this](Loaded loaded) { data_ = std::move(loaded); });
+  runLoad([] { return read(); },
+          [this](Loaded loaded) {
+            data_ = std::move(loaded);
+            redraw();
+          });
+}
+
+void StockScreenState::redraw() {
+  rows_->setRows(products());
+  notify();
 }
 
 void StockScreenState::setSearch(const QString& text) {
   if (text == search_) return;
   search_ = text;
-  notify();
+  redraw();
 }
 
 void StockScreenState::setLowOnly(bool on) {
   if (on == lowOnly_) return;
   lowOnly_ = on;
-  notify();
+  redraw();
 }
 
 QString StockScreenState::lowChipText() const {
@@ -117,10 +125,10 @@ bool StockScreenState::passes(const Value& product, const korvan::List& variants
   return parts.join(QLatin1Char(' ')).toLower().contains(search_.toLower());
 }
 
-QVariantList StockScreenState::products() const {
+QList<QVariantMap> StockScreenState::products() const {
   const double limit = Db::settingNumber("lowStock", 2);
   static const korvan::List kNone;
-  QVariantList shown;
+  QList<QVariantMap> shown;
   for (const Value& product : data_.products) {
     const std::int64_t id = idOf(product["id"]).value_or(0);
     const auto found = data_.variants.find(id);
@@ -139,7 +147,7 @@ QVariantList StockScreenState::products() const {
           {QStringLiteral("low"), numberOf(v["qty"]) <= limit}});
     }
     shown.append(QVariantMap{
-        {QStringLiteral("id"), static_cast<qint64>(id)},
+        {QStringLiteral("productId"), static_cast<qint64>(id)},
         {QStringLiteral("name"), textOf(product["name"])},
         {QStringLiteral("subtitle"), textOf(product["category"]) + QStringLiteral(" ") + textOf(product["brand"]) +
                                          QStringLiteral("  •  ") + QString::number(variants.size()) +
@@ -152,12 +160,11 @@ QVariantList StockScreenState::products() const {
 }
 
 bool StockScreenState::canEdit() const { return Auth::can("stock_edit"); }
-bool StockScreenState::canPrintLabels() const { return Auth::can("labels") && inModule(kLabelsPage); }
-bool StockScreenState::canScan() const { return inModule(kScanPage); }
+bool StockScreenState::canPrintLabels() const { return Auth::can("labels"); }
 
 void StockScreenState::toggle(qint64 productId) {
   if (!expanded_.remove(productId)) expanded_.insert(productId);
-  notify();
+  redraw();
 }
 
 void StockScreenState::openEditor(const Value& product) {
@@ -189,7 +196,6 @@ void StockScreenState::printLabels() {
 }
 
 void StockScreenState::scanFind() {
-  if (!canScan()) return;
   runDetached(
       [](QPointer<StockScreenState> self, QCoro::Task<QVariant> scanned) -> QCoro::Task<> {
         const QVariant code = co_await std::move(scanned);
