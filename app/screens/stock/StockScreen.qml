@@ -95,6 +95,7 @@ Page {
         clip: true
         model: stock.products
         spacing: 6
+        bottomMargin: 96
         ScrollBar.vertical: ScrollBar {}
         delegate: Rectangle {
             id: entry

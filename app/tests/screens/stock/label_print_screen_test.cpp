@@ -315,7 +315,11 @@ TEST_F(Labels, ChosenLabelsThatWillNotScanAreNamedBeforePrintingAndTheRestStillP
 
 // Pictures for a person to look at (the Xvfb run of this program).
 TEST_F(Labels, Screenshots) {
-  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("toast")) == nullptr; }, 8000));
+  // The start-up's message about the data folder would cover the bar under the pages.
+  const auto screenshot = [](const QString& name) {
+    EXPECT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("toast")).empty(); }, 8000));
+    EXPECT_TRUE(app->saveScreenshot(name));
+  };
   const std::int64_t kurta = store(Db::products, product("Men Cotton Kurta"));
   const std::int64_t saree = store(Db::products, product("Silk Saree"));
   store(Db::variants, variant(kurta, "M", "20000001", Value(5.0)));
@@ -329,10 +333,10 @@ TEST_F(Labels, Screenshots) {
   tap(QStringLiteral("Silk Saree"), "plusButton", 2);
   ASSERT_TRUE(gui::waitFor([] { return !app->shown(QStringLiteral("labelProblem")).empty(); }));
   QTest::qWait(300);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("labels-choose")));
+  screenshot(QStringLiteral("labels-choose"));
   printToPreview();
   QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("labels-preview")));
+  screenshot(QStringLiteral("labels-preview"));
 }
 
 }  // namespace

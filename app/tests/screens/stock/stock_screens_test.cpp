@@ -492,6 +492,12 @@ TEST_F(ProductEdit, Screenshots) {
   openExisting(shirt);
   ASSERT_TRUE(gui::waitFor([] { return shownInOrder("rowBarcode").size() == 2; }));
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("product-edit")));
+  // The variant rows with their scan buttons.
+  QQuickItem* content = app->find(QStringLiteral("productEditContent"));
+  ASSERT_NE(content, nullptr);
+  content->setProperty("contentY", content->property("contentHeight").toReal() - content->height());
+  QTest::qWait(100);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("product-edit-rows")));
 }
 
 // ---- the stock list ------------------------------------------------------------------
