@@ -5,7 +5,7 @@
 #include <QList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-#include <map>
+#include <vector>
 
 #include "korvan/value.h"
 #include "screens/components/rows_model.h"
@@ -54,13 +54,21 @@ class StockScreenState : public ScreenState {
   void showFailure(const QString& text) override { toast(text); }
 
  private:
+  // A product with its variants and the texts the filter reads, made once a load.
+  struct Entry {
+    korvan::Value product;
+    std::int64_t id = 0;
+    korvan::List variants;
+    QString sortName;    // lower case
+    QString searchText;  // name, category, brand, then each variant's barcode, size, colour; lower case
+  };
   struct Loaded {
-    korvan::List products;
-    std::map<std::int64_t, korvan::List> variants;
+    std::vector<Entry> entries;  // by sortName
     korvan::List allVariants;
   };
   static QCoro::Task<Loaded> read();
-  bool passes(const korvan::Value& product, const korvan::List& variants, double limit) const;
+  bool passes(const Entry& entry, double limit, const QString& needle) const;
+  static QVariantMap shownEntry(const Entry& entry, bool expanded, double limit);
   void openEditor(const korvan::Value& product);
   void redraw();
 
