@@ -149,7 +149,7 @@ void LabelPrintScreenState::sameAsStock() {
 
 void LabelPrintScreenState::print() {
   const korvan::List chosen = requests();
-  if (chosen.empty()) return;
+  if (chosen.empty() || busy()) return;
   const BuiltLabels built = buildLabels(chosen);
   // Busy while the preview is shown, so a second tap opens no second one.
   runAction([this, built] {

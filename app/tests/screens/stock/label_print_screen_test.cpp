@@ -153,6 +153,9 @@ class Labels : public ::testing::Test {
   // Print, then the preview's pages drawn by the host.
   void printToPreview() {
     clickNamed("printSheetButton");
+    waitForPreview();
+  }
+  void waitForPreview() {
     ASSERT_TRUE(gui::waitFor([] { return on("labelsPreviewScreen") && preview(); }));
     ASSERT_TRUE(gui::waitFor([] { return !preview()->pages().isEmpty() && !app->shown(QStringLiteral("previewPage")).empty(); }));
   }
@@ -302,7 +305,12 @@ TEST_F(Labels, ChosenLabelsThatWillNotScanAreNamedBeforePrintingAndTheRestStillP
       << shownTexts("labelProblem").join('|').toStdString();
   saveSetting("labelWidth", Value(50));
 
-  printToPreview();
+  const int depth = app->depth();
+  LabelPrintScreenState* screen = labels();
+  screen->print();
+  screen->print();  // a double tap
+  waitForPreview();
+  EXPECT_EQ(app->depth(), depth + 1) << "one preview";
   EXPECT_EQ(preview()->pages().size(), 4) << "every chosen label prints";
   EXPECT_TRUE(preview()->error().isEmpty());
   clickNamed("backButton");
