@@ -721,8 +721,10 @@ TEST_F(Purchases, ATickReloadsTheListAndAnOlderLoadThatEndsLateIsDropped) {
   clickNamed("monthChip");
   clickNamed("todayChip");
   Db::tick().bump();
-  QTest::qWait(700);
-  EXPECT_EQ(texts("purchaseTitle"), QStringList{QStringLiteral("Mehta Textiles  B-15")});
+  const QStringList todays{QStringLiteral("Mehta Textiles  B-15")};
+  ASSERT_TRUE(gui::waitFor([&] { return texts("purchaseTitle") == todays; }));
+  QTest::qWait(600);  // the month's answer has come meanwhile
+  EXPECT_EQ(texts("purchaseTitle"), todays);
   EXPECT_EQ(shownText("purchaseCount"), QStringLiteral("1 purchase bills"));
   EXPECT_EQ(listState()->from(), kToday);
 }
