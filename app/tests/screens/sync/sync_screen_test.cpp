@@ -388,6 +388,11 @@ TEST_F(SyncScreen, Screenshots) {
   ASSERT_TRUE(gui::waitFor([&] { return shown("statusDetails").contains("12 changes"); }));
   QTest::qWait(300);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("sync-connected")));
+
+  Sync::status().set(QStringLiteral("offline"));
+  ASSERT_TRUE(gui::waitFor([&] { return shown("statusTitle").startsWith("No internet"); }));
+  QTest::qWait(300);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("sync-offline")));
 }
 
 }  // namespace
