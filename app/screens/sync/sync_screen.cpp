@@ -119,6 +119,7 @@ void SyncScreenState::connectDevice() {
 }
 
 QCoro::Task<bool> SyncScreenState::askReplace(QPointer<SyncScreenState> self) {
+  // With the screen gone nobody can answer: this device's data stays.
   if (!self) co_return false;
   co_return co_await self->confirm(replaceTitle(), replaceMessage());
 }
@@ -141,7 +142,6 @@ QCoro::Task<> SyncScreenState::connectTask(QPointer<SyncScreenState> self, QStri
       co_await Sync::setup(password);
     }
     if (!self) co_return;
-    // Asked only while the screen is there: local data is never replaced unasked.
     // Made before the co_await: GCC 12 destroys a lambda's by-value
     // captures twice when the lambda is a temporary of a co_await expression.
     std::function<QCoro::Task<bool>()> askFirst = [self] { return askReplace(self); };

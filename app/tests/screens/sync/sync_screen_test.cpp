@@ -386,11 +386,13 @@ TEST_F(SyncScreen, Screenshots) {
   saveProducts(12);
   screenState()->refresh();
   ASSERT_TRUE(gui::waitFor([&] { return shown("statusDetails").contains("12 changes"); }));
+  ASSERT_TRUE(screens.noToastShowing());
   QTest::qWait(300);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("sync-connected")));
 
   Sync::status().set(QStringLiteral("offline"));
   ASSERT_TRUE(gui::waitFor([&] { return shown("statusTitle").startsWith("No internet"); }));
+  ASSERT_TRUE(screens.noToastShowing());
   QTest::qWait(300);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("sync-offline")));
 }
