@@ -88,7 +88,8 @@ void LoginScreenState::offerFolderCopy() {
 }
 
 QCoro::Task<> LoginScreenState::openSyncScreen(QPointer<LoginScreenState> self) {
-  co_await self->push(syncPage());
+  QCoro::Task<QVariant> shown = self->push(syncPage());
+  co_await std::move(shown);
   if (self) self->notify();
 }
 

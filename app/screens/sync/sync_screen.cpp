@@ -1,6 +1,6 @@
 #include "screens/sync/sync_screen.h"
 
-#include <functional>
+#include <utility>
 
 #include "core/auth/auth.h"
 #include "core/data/db.h"
@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kMinimumPassword = 8;
 
-// Built outside the coroutines below: GCC 12 cannot take QStringLiteral in a coroutine.
+// Built outside the coroutines below: GCC 12 cannot take QStringLiteral in a
+// coroutine. Awaited tasks are made in statements of their own: GCC 12
+// destroys the temporaries of a co_await expression twice.
 QString tooShort() { return QStringLiteral("The sync password must be at least 8 characters"); }
 QString startTitle() { return QStringLiteral("Start sync for this shop?"); }
 QString startMessage() {
@@ -121,7 +123,8 @@ void SyncScreenState::connectDevice() {
 QCoro::Task<bool> SyncScreenState::askReplace(QPointer<SyncScreenState> self) {
   // With the screen gone nobody can answer: this device's data stays.
   if (!self) co_return false;
-  co_return co_await self->confirm(replaceTitle(), replaceMessage());
+  QCoro::Task<bool> asking = self->confirm(replaceTitle(), replaceMessage());
+  co_return co_await std::move(asking);
 }
 
 QCoro::Task<> SyncScreenState::connectTask(QPointer<SyncScreenState> self, QString password) {
@@ -134,18 +137,18 @@ QCoro::Task<> SyncScreenState::connectTask(QPointer<SyncScreenState> self, QStri
         finish(self);
         co_return;
       }
-      const bool start = co_await self->confirm(startTitle(), startMessage());
+      QCoro::Task<bool> asking = self->confirm(startTitle(), startMessage());
+      const bool start = co_await std::move(asking);
       if (!start || !self) {
         finish(self);
         co_return;
       }
-      co_await Sync::setup(password);
+      QCoro::Task<> settingUp = Sync::setup(password);
+      co_await std::move(settingUp);
     }
     if (!self) co_return;
-    // Made before the co_await: GCC 12 destroys a lambda's by-value
-    // captures twice when the lambda is a temporary of a co_await expression.
-    std::function<QCoro::Task<bool>()> askFirst = [self] { return askReplace(self); };
-    const bool joined = co_await Sync::join(password, askFirst);
+    QCoro::Task<bool> joining = Sync::join(password, [self] { return askReplace(self); });
+    const bool joined = co_await std::move(joining);
     if (self && joined) {
       self->setPassword({});
       self->toast(connectedText());
@@ -182,8 +185,8 @@ QCoro::Task<> SyncScreenState::disconnectTask(QPointer<SyncScreenState> self) {
     // Counted now, not as last shown: the question must name what is lost.
     const std::int64_t pending = co_await Sync::pendingCount();
     if (!self) co_return;
-    const QString question = offMessage(pending);
-    if (!co_await self->confirm(offTitle(), question) || !self) {
+    QCoro::Task<bool> asking = self->confirm(offTitle(), offMessage(pending));
+    if (!co_await std::move(asking) || !self) {
       finish(self);
       co_return;
     }
