@@ -169,7 +169,6 @@ Page {
                         FilledButton {
                             objectName: "makeBill"
                             text: "Make bill"
-                            height: 44
                             onClicked: orders.bill(card.index)
                         }
                         Button {

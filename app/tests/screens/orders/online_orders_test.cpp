@@ -467,13 +467,19 @@ TEST_F(OnlineOrders, AnOrderHandledElsewhereMeanwhileIsLeftAsItStands) {
 
   // Sync brings it billed while the cancel question is open.
   arrive(4701, meera);
+  arrive(4700, order("Farah", {}, "2026-03-15T07:00:00.000Z", 0));
   open();
   tapIn(4701, "cancelOrder");
   ASSERT_TRUE(screens.question());
   arrive(4701, billedOnB);
   screens.answer(true);
   EXPECT_TRUE(subtitleIs(4701, billedText));
+  // Another order can be taken in hand once this one's handling has ended.
+  tapIn(4700, "cancelOrder");
+  ASSERT_TRUE(screens.question());
+  screens.answer(false);
   EXPECT_EQ(korvan::toJson(storedOrder(4701)), korvan::toJson(Db::withId(Value(4701), billedOnB)));
+  EXPECT_TRUE(subtitleIs(4701, billedText));
   screens.backToLogin();
 
   // Stored billed before the list heard of it: "Make bill" opens nothing.
