@@ -527,6 +527,36 @@ TEST_F(OnlineOrders, AStatusTheDiskRefusedIsShownAndStands) {
   run(Db::init(original));
 }
 
+// The home screen's banner and menu badge lead here and count what is still new.
+TEST_F(OnlineOrders, HomeLeadsHereAndCountsTheNewOnes) {
+  arrive(4901, order("Meera", {line(11, "Cotton kurta", "M", "Blue", 1, 450)}, "2026-03-15T08:30:00.000Z", 450));
+  arrive(4902, order("Farah", {line(21, "Linen shirt", "L", "", 1, 899)}, "2026-03-15T07:30:00.000Z", 899));
+  arrive(4903, handled(order("Ravi", {}, "2026-03-15T06:00:00.000Z", 0), "billed", "Asha", "INV-9"));
+  ASSERT_NE(screens.open(QStringLiteral("screens/home/HomeScreen.qml"), QStringLiteral("homeScreen")), nullptr);
+  const auto bannerText = [] {
+    QQuickItem* banner = app->find(QStringLiteral("ordersBanner"));
+    return banner && !banner->childItems().isEmpty() ? app->text(banner->childItems().front()) : QString();
+  };
+  ASSERT_TRUE(gui::waitFor([&] { return bannerText() == QStringLiteral("2 new online orders  →"); }));
+  gui::tap(*app, QStringLiteral("ordersBanner"));
+  ASSERT_TRUE(gui::waitFor([&] { return onTop("onlineOrdersScreen") && state()->loaded(); }));
+  settle();
+  tapIn(4902, "cancelOrder");
+  ASSERT_TRUE(screens.question());
+  screens.answer(true);
+  ASSERT_TRUE(subtitleIs(4902, QStringLiteral("₹899.00  •  15 Mar 2026, 01:00 PM\nCancelled by Pellam")));
+  app->click(app->find(QStringLiteral("backButton")));
+  ASSERT_TRUE(gui::waitFor([&] { return onTop("homeScreen"); }));
+  EXPECT_TRUE(gui::waitFor([&] { return bannerText() == QStringLiteral("1 new online order  →"); }));
+
+  gui::tap(*app, QStringLiteral("menuButton"));
+  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("ordersBadge")) != nullptr; }));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("ordersBadge"))), QStringLiteral("1 new"));
+  settle();
+  app->click(app->find(QStringLiteral("ordersBadge")));
+  EXPECT_TRUE(gui::waitFor([&] { return onTop("onlineOrdersScreen"); }));
+}
+
 TEST_F(OnlineOrders, Screenshots) {
   run(Db::saveSettings(Map{{"storeOn", false}}));
   open();
