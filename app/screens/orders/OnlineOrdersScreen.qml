@@ -5,7 +5,8 @@ import Zarnik.App
 
 // The orders from the shop page, one folding card each: the customer's
 // details and the ordered lines inside; a new order offers "Make bill" and
-// "Cancel order" to someone who may sell.
+// "Cancel order" to someone who may sell. Customers typed much of it on a
+// public page, so every text shows as written, never read as markup.
 Page {
     id: page
     objectName: "onlineOrdersScreen"
@@ -84,6 +85,7 @@ Page {
                             objectName: "orderTitle"
                             width: parent.width
                             text: card.title
+                            textFormat: Text.PlainText
                             color: Theme.onSurface
                             font.pixelSize: 16
                             font.bold: true
@@ -93,6 +95,7 @@ Page {
                             objectName: "orderSubtitle"
                             width: parent.width
                             text: card.subtitle
+                            textFormat: Text.PlainText
                             color: card.isNew ? Theme.secondary : Theme.muted
                             font.pixelSize: 13
                             lineHeight: 1.15
@@ -121,6 +124,7 @@ Page {
                         objectName: "orderDetails"
                         width: parent.width
                         text: card.details
+                        textFormat: TextEdit.PlainText
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
@@ -147,6 +151,7 @@ Page {
                                 anchors.rightMargin: 12
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.item
+                                textFormat: Text.PlainText
                                 color: Theme.onSurface
                                 font.pixelSize: 14
                                 elide: Text.ElideRight
@@ -157,6 +162,7 @@ Page {
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.amount
+                                textFormat: Text.PlainText
                                 color: Theme.onSurface
                                 font.pixelSize: 14
                             }

@@ -24,6 +24,7 @@
 #include "screens/billing/new_sale_screen.h"
 #include "screens/orders/online_orders_screen.h"
 #include "support/gui_app_main.h"
+#include "support/loopback_server.h"
 #include "support/gui_screens.h"
 
 namespace {
@@ -527,6 +528,30 @@ TEST_F(OnlineOrders, AStatusTheDiskRefusedIsShownAndStands) {
   run(Db::init(original));
 }
 
+// Customers type the names, addresses and notes on a public page: they show
+// as the letters typed, never as markup that would make the program fetch
+// pictures from addresses a stranger chose.
+TEST_F(OnlineOrders, WhatCustomersTypedShowsAsPlainText) {
+  LoopbackServer tracker([](const LoopbackServer::Request&) { return jsonResponse(404, "{}"); });
+  const std::string picture = "<img src=\"" + tracker.root().toStdString() + "/seen.png\">";
+  Value typed = order(("<b>Meera</b>" + picture).c_str(), {line(11, "Cotton kurta", "M", "Blue", 1, 450)},
+                      "2026-03-15T08:30:00.000Z", 450);
+  typed.set("address", "<i>12 MG Road</i>" + picture);
+  typed.set("note", picture);
+  arrive(5001, typed);
+  open();
+  const QString name = QString::fromStdString("<b>Meera</b>" + picture);
+  EXPECT_EQ(textIn(cardOf(5001), "orderTitle"), "W-5001  •  " + name);
+  tapIn(5001, "cancelOrder");
+  const std::optional<gui::Question> asked = screens.question();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->message, "W-5001 of " + name + " will be marked cancelled.");
+  settle();
+  gui::waitFor([] { return false; }, 500);
+  EXPECT_TRUE(tracker.requests().isEmpty()) << "fetched " << tracker.requests().front().target.toStdString();
+  screens.answer(false);
+}
+
 // The home screen's banner and menu badge lead here and count what is still new.
 TEST_F(OnlineOrders, HomeLeadsHereAndCountsTheNewOnes) {
   arrive(4901, order("Meera", {line(11, "Cotton kurta", "M", "Blue", 1, 450)}, "2026-03-15T08:30:00.000Z", 450));
@@ -537,7 +562,11 @@ TEST_F(OnlineOrders, HomeLeadsHereAndCountsTheNewOnes) {
     QQuickItem* banner = app->find(QStringLiteral("ordersBanner"));
     return banner && !banner->childItems().isEmpty() ? app->text(banner->childItems().front()) : QString();
   };
-  ASSERT_TRUE(gui::waitFor([&] { return bannerText() == QStringLiteral("2 new online orders  →"); }));
+  ASSERT_TRUE(gui::waitFor([&] {
+    const QObject* home = app->topScreen()->property("screenState").value<QObject*>();
+    return home && home->property("loaded").toBool() && bannerText() == QStringLiteral("2 new online orders  →");
+  }));
+  settle();
   gui::tap(*app, QStringLiteral("ordersBanner"));
   ASSERT_TRUE(gui::waitFor([&] { return onTop("onlineOrdersScreen") && state()->loaded(); }));
   settle();
