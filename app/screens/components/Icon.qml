@@ -24,6 +24,7 @@ Item {
         "box": "M3 7l9-4 9 4v10l-9 4-9-4z M3 7l9 4 9-4 M12 11v10",
         "close": "M6 6l12 12 M18 6L6 18",
         "add": "M12 5v14 M5 12h14",
+        "remove": "M5 12h14",
         "storefront": "M5 4h14l2.5 5h-19z M4 9v11h16V9 M10 20v-6h4v6",
         "lock": "M6 11h12v10H6z M8.5 11V7.5a3.5 3.5 0 0 1 7 0V11 M12 15v2.5",
         "error": "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M12 7.5v6 M12 16.5v.5",
