@@ -651,7 +651,9 @@ TEST_F(Stock, FindByBarcodeOpensTheFoundProductsEditorForThoseWhoMayEditIt) {
       editor()->back();
     } else {
       ASSERT_TRUE(gui::waitFor([] { return on("stockScreen"); }));
-      if (!c.toast.isEmpty()) EXPECT_TRUE(gui::waitFor([] { return !toasts.isEmpty(); }));
+      if (!c.toast.isEmpty()) {
+        EXPECT_TRUE(gui::waitFor([] { return !toasts.isEmpty(); }));
+      }
       QTest::qWait(100);
       EXPECT_TRUE(on("stockScreen")) << "nothing opens";
       EXPECT_EQ(toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast});
