@@ -24,8 +24,9 @@ namespace {
 
 void JsonOut::grow(std::size_t size) {
   // Doubling what this output wrote so far keeps the zeros that a string's
-  // resize writes to a small share of the bytes.
-  const std::size_t more = std::max({size, used_ - start_, std::size_t{1024}});
+  // resize writes to a small share of the bytes, and a short text's string
+  // no larger than appends would have made it.
+  const std::size_t more = std::max({size, used_ - start_, std::size_t{64}});
   if (text_ != nullptr) {
     text_->resize(used_ + more);
     data_ = text_->data();
