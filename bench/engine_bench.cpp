@@ -408,7 +408,7 @@ CommitFigures measureCommits(Database& db, const fs::path& dir, const bench::Sho
   return figures;
 }
 
-// Into a new journal of their own: there every fifth bill or so passes the
+// Into a new journal of their own: there about every third bill passes the
 // compaction threshold (each one rewrites six variants and the counter).
 CommitFigures measureCommitsOnNewJournal(const fs::path& dir, const bench::ShopData& data) {
   const fs::path journal = dir / "commit.db";
