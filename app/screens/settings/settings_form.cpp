@@ -56,6 +56,15 @@ Value savedCopy(const Value& working, const QHash<QString, QString>& texts) {
   return copy;
 }
 
+Value changesFrom(const Value& opened, const Value& saved) {
+  Value patch(korvan::Map{});
+  if (!saved.isMap()) return patch;
+  for (const auto& entry : saved.asMap()) {
+    if (!entry.value.sameAs(opened[entry.name()])) patch.set(entry.name(), entry.value);
+  }
+  return patch;
+}
+
 const std::vector<int>& lockMinutes() {
   static const std::vector<int> minutes = {1, 5, 15, 30, 0};
   return minutes;

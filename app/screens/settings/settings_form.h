@@ -26,6 +26,11 @@ QString fieldText(const korvan::Value& value);
 // in upper case, and without the owner's password and e-mail, which their own
 // screens store at once and an older copy must never put back.
 korvan::Value savedCopy(const korvan::Value& working, const QHash<QString, QString>& texts);
+// The keys of the saved copy that differ from the settings as the screen
+// opened them: a key not changed here is left out, so a value stored
+// meanwhile (the last backup's time, a setting from another device by sync)
+// is never put back to what it was when the screen opened.
+korvan::Value changesFrom(const korvan::Value& opened, const korvan::Value& saved);
 
 // The lock times offered, in minutes; a stored value off the list shows as 5.
 const std::vector<int>& lockMinutes();

@@ -70,7 +70,7 @@ QCoro::Task<> store(Value copy) {
 
 }  // namespace
 
-SettingsScreenState::SettingsScreenState(QObject* parent) : ScreenState(parent), working_(Db::settings.writable()) {
+SettingsScreenState::SettingsScreenState(QObject* parent) : ScreenState(parent), opened_(Db::settings), working_(Db::settings.writable()) {
   for (const std::string& key : settingsForm::fieldKeys()) {
     texts_.insert(QString::fromStdString(key), settingsForm::fieldText(working_[key]));
   }
@@ -230,7 +230,9 @@ QCoro::Task<> SettingsScreenState::ownerPassword(QPointer<SettingsScreenState> s
 }
 
 void SettingsScreenState::save() {
-  runAction([copy = settingsForm::savedCopy(working_, texts_)] { return store(copy); },
+  runAction([patch = settingsForm::changesFrom(opened_, settingsForm::savedCopy(working_, texts_))] {
+              return store(patch);
+            },
             [this] {
               toast(QStringLiteral("Settings saved"));
               close();

@@ -100,6 +100,8 @@ class SettingsScreenState : public ScreenState {
   static QCoro::Task<> emailSetup(QPointer<SettingsScreenState> self);
   static QCoro::Task<> ownerPassword(QPointer<SettingsScreenState> self);
 
+  // The settings as the screen opened them, to save only what was changed here.
+  const korvan::Value opened_;
   korvan::Value working_;
   QHash<QString, QString> texts_;
   // The e-mail screen or the owner dialog is open (a second tap opens no second one).

@@ -224,6 +224,20 @@ TEST_F(SettingsScreen, AnUnchangedSaveOnAConnectedDeviceJournalsTheSettingsOnceA
   EXPECT_EQ(toasts.count(QStringLiteral("Settings saved")), 1);
 }
 
+// A value stored while the screen is open (the backup's time, a setting from
+// another device by sync) stays; what was changed here is saved over it.
+TEST_F(SettingsScreen, ASaveKeepsWhatWasStoredMeanwhileExceptWhatWasChangedHere) {
+  wait(Db::saveSettings(Map{{"lastBackup", "2026-12-01T10:00:00.000Z"}, {"phone", "111"}}));
+  openSettings();
+  wait(Db::saveSettings(Map{{"lastBackup", "2026-12-20T10:00:00.000Z"}, {"phone", "222"}, {"upi", "meena@bank"}}));
+  typeInto(QStringLiteral("phone"), QStringLiteral("333"));
+  saveAndWaitForClose();
+  const Value stored = storedSettings();
+  EXPECT_EQ(stored["lastBackup"].textOr(""), "2026-12-20T10:00:00.000Z");
+  EXPECT_EQ(stored["upi"].textOr(""), "meena@bank");
+  EXPECT_EQ(stored["phone"].textOr(""), "333");
+}
+
 TEST_F(SettingsScreen, TheShopLinkDropsOneApiEndingAndIsCopied) {
   struct Case {
     const char* url;
