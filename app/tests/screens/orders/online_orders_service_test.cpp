@@ -18,6 +18,7 @@
 #include "korvan/json.h"
 #include "korvan/testing/run_task.h"
 #include "korvan/value.h"
+#include "screens/billing/new_sale_screen.h"
 #include "service_harness.h"
 #include "support/gui_app_main.h"
 #include "support/gui_screens.h"
@@ -106,7 +107,12 @@ TEST_F(OnlineOrdersService, AnOrderFromTheShopPageIsBilledHereAndTheServiceLearn
   EXPECT_EQ(app->text(app->find(QStringLiteral("orderLineAmount"))), QStringLiteral("2 x ₹500.00"));
 
   gui::tap(*app, QStringLiteral("makeBill"));
-  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("newSaleScreen")) && app->settled(); }));
+  // The bill's line is looked up after the screen opens; Save before that has nothing to save.
+  ASSERT_TRUE(gui::waitFor([] {
+    QQuickItem* bill = app->topScreen();
+    return bill && bill->objectName() == QLatin1String("newSaleScreen") && app->settled() &&
+           bill->property("screenState").value<NewSaleScreenState*>()->saleLines().size() == 1;
+  }));
   gui::tap(*app, QStringLiteral("saveBill"));
   ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("saleViewScreen")) && app->settled(); }));
   const std::string invoiceNo = run(Db::all(Db::sales)).front()["invoiceNo"].textOr("");
