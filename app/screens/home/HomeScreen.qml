@@ -40,6 +40,26 @@ Page {
             font.bold: true
         }
         Item {
+            objectName: "syncCloud"
+            visible: home.syncShown
+            readonly property string iconName: home.syncOk ? "cloud_done" : "cloud_off"
+            anchors.right: cartArea.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: 32
+            height: 32
+            Icon {
+                anchors.centerIn: parent
+                name: parent.iconName
+                size: 22
+                color: home.syncOk ? Theme.secondary : Theme.tertiary
+            }
+            HoverHandler { id: cloudHover }
+            ToolTip.visible: cloudHover.hovered
+            ToolTip.text: home.syncText
+            ToolTip.delay: 500
+        }
+        Item {
+            id: cartArea
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
@@ -49,7 +69,7 @@ Page {
                 objectName: "cartButton"
                 visible: home.canSale
                 anchors.fill: parent
-                iconName: "cart"
+                iconName: "bag"
                 tip: "Cart"
                 onClicked: home.openCart()
             }
@@ -79,17 +99,41 @@ Page {
         visible: home.bottomBar.length > 0
         height: visible ? 64 : 0
         Repeater {
-            model: [{ "label": "Home", "icon": "storefront" }].concat(home.bottomBar)
+            model: [{ "label": "Home", "icon": "home" }].concat(home.bottomBar)
             ToolButton {
+                id: destination
                 font.capitalization: Font.MixedCase
                 objectName: "bottomBarEntry"
                 required property var modelData
                 required property int index
+                readonly property bool selected: index === 0
                 width: page.width / (home.bottomBar.length + 1)
                 height: 64
                 text: modelData.label
-                font.bold: index === 0
-                onClicked: if (index > 0) home.openEntry(modelData.label)
+                contentItem: Column {
+                    spacing: 2
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 56
+                        height: 28
+                        radius: 14
+                        color: destination.selected ? Theme.secondaryContainer : "transparent"
+                        Icon {
+                            anchors.centerIn: parent
+                            name: destination.modelData.icon
+                            size: 22
+                            color: destination.selected ? Theme.onSecondaryContainer : Theme.muted
+                        }
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: destination.modelData.label
+                        color: destination.selected ? Theme.onSurface : Theme.muted
+                        font.pixelSize: 12
+                        font.bold: destination.selected
+                    }
+                }
+                onClicked: if (!selected) home.openEntry(modelData.label)
             }
         }
     }
@@ -150,6 +194,11 @@ Page {
                 objectName: "logoutButton"
                 width: parent.width
                 text: "Logout"
+                contentItem: Row {
+                    spacing: 14
+                    Icon { name: "logout"; color: Theme.primary; size: 22; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "Logout"; color: Theme.onSurface; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
+                }
                 onClicked: {
                     drawer.close()
                     home.logout()
@@ -182,14 +231,30 @@ Page {
                 height: 48
                 radius: 14
                 color: Theme.tertiary
-                Text {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 16
+                Icon {
+                    x: 16
                     anchors.verticalCenter: parent.verticalCenter
-                    text: home.newOrders + " new online order" + (home.newOrders === 1 ? "" : "s") + "  →"
+                    name: "cart_arrow"
+                    size: 22
+                    color: Theme.onTertiary
+                }
+                Text {
+                    objectName: "ordersBannerText"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 50
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: home.newOrders + " new online order" + (home.newOrders === 1 ? "" : "s")
                     color: Theme.onTertiary
                     font.pixelSize: 15
                     font.bold: true
+                }
+                Icon {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "chevron_right"
+                    size: 22
+                    color: Theme.onTertiary
                 }
                 MouseArea { anchors.fill: parent; onClicked: home.openEntry("Online Orders") }
             }
@@ -294,6 +359,8 @@ Page {
                 }
                 Rectangle {
                     id: bannerPicture
+                    objectName: "homeBannerPicture"
+                    readonly property bool ready: picture.status === Image.Ready
                     visible: home.showLogo
                     anchors.right: parent.right
                     anchors.rightMargin: 20
@@ -303,7 +370,7 @@ Page {
                     radius: 40
                     clip: true
                     color: Theme.onPrimary
-                    Image { anchors.fill: parent; source: home.showLogo ? "qrc:/assets/icon.png" : ""; fillMode: Image.PreserveAspectCrop }
+                    Image { id: picture; anchors.fill: parent; source: home.showLogo ? "qrc:/assets/icon.png" : ""; fillMode: Image.PreserveAspectCrop; mipmap: true }
                 }
             }
 
@@ -426,7 +493,10 @@ Page {
         x: ((parent ? parent.width : width) - width) / 2
         y: (parent ? parent.height : height) - height
         padding: 20
-        onClosed: if (home.sheetOpen) home.closeSheet()
+        onClosed: {
+            if (home.sheetOpen) home.closeSheet()
+            home.sheetClosed()
+        }
         background: Rectangle { color: Theme.surface; radius: 24 }
 
         Flickable {
@@ -442,6 +512,7 @@ Page {
                     anchors.horizontalCenter: parent.horizontalCenter
                     size: 240
                     photo: home.sheetPhoto
+                    TapHandler { onTapped: home.showSheetPhoto() }
                 }
                 RowLayout {
                     width: parent.width

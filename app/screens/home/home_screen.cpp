@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/auth/auth.h"
 #include "core/auth/session.h"
@@ -13,7 +14,9 @@
 #include "core/data/live_reload.h"
 #include "core/data/numbers.h"
 #include "core/platform/detached.h"
+#include "core/platform/photo.h"
 #include "core/shell/ui.h"
+#include "core/sync/sync.h"
 #include "core/update/updater.h"
 #include "screens/home/home_menu.h"
 #include "screens/shell/record_variant.h"
@@ -108,6 +111,7 @@ int gridColumns(double width) { return std::clamp(int(std::floor(std::clamp(widt
 HomeScreenState::HomeScreenState(QObject* parent) : ScreenState(parent) {
   new LiveReload(this, [this] { load(); }, [this] { return !covered_; });
   connect(Cart::instance(), &Cart::countChanged, this, &HomeScreenState::changed);
+  connect(&Sync::status(), &SyncStatus::changed, this, &HomeScreenState::changed);
   load();
   runDetached(Backup::autoBackupIfDue(), "automatic backup");
   Updater::watch(this);
@@ -194,6 +198,10 @@ QString HomeScreenState::emptyText() const {
 int HomeScreenState::cartCount() const { return Cart::total(); }
 
 QString HomeScreenState::shopName() const { return Session::shopName(); }
+
+bool HomeScreenState::syncShown() const { return Db::device() != 0; }
+bool HomeScreenState::syncOk() const { return Sync::status().value() == QLatin1String("ok"); }
+QString HomeScreenState::syncText() const { return Sync::statusText(); }
 
 namespace {
 
@@ -303,8 +311,18 @@ void HomeScreenState::addToCart() {
 void HomeScreenState::billNow() {
   if (!selected() || !canSale()) return;
   Cart::add(*selected(), quantity_);
+  billWhenSheetCloses_ = true;
   closeSheet();
+}
+
+void HomeScreenState::sheetClosed() {
+  if (!std::exchange(billWhenSheetCloses_, false)) return;
   openCart();
+}
+
+void HomeScreenState::showSheetPhoto() {
+  const QString photo = sheetPhoto();
+  if (!photo.isEmpty()) showPhoto(this, photo);
 }
 
 void HomeScreenState::closeSheet() {

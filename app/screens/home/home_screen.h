@@ -56,6 +56,10 @@ class HomeScreenState : public ScreenState {
   Q_PROPERTY(QString userName READ userName NOTIFY changed)
   Q_PROPERTY(QString userInitial READ userInitial NOTIFY changed)
   Q_PROPERTY(QString shopName READ shopName NOTIFY changed)
+  // The header's cloud: shown only on a device connected to sync, following its status.
+  Q_PROPERTY(bool syncShown READ syncShown NOTIFY changed)
+  Q_PROPERTY(bool syncOk READ syncOk NOTIFY changed)
+  Q_PROPERTY(QString syncText READ syncText NOTIFY changed)
   // The product sheet.
   Q_PROPERTY(bool sheetOpen READ sheetOpen NOTIFY changed)
   Q_PROPERTY(QString sheetName READ sheetName NOTIFY changed)
@@ -93,6 +97,9 @@ class HomeScreenState : public ScreenState {
   QString userName() const;
   QString userInitial() const;
   QString shopName() const;
+  bool syncShown() const;
+  bool syncOk() const;
+  QString syncText() const;
 
   bool sheetOpen() const { return sheetItem_ >= 0; }
   QString sheetName() const;
@@ -115,6 +122,10 @@ class HomeScreenState : public ScreenState {
   Q_INVOKABLE void addToCart();
   Q_INVOKABLE void billNow();
   Q_INVOKABLE void closeSheet();
+  // The sheet has gone from the window; after "Bill Now" the cart opens.
+  Q_INVOKABLE void sheetClosed();
+  // The sheet's photo at full size, when the product has one.
+  Q_INVOKABLE void showSheetPhoto();
   Q_INVOKABLE void openCart();
   Q_INVOKABLE void newBill();
   // A menu or bottom bar entry by its label.
@@ -143,4 +154,5 @@ class HomeScreenState : public ScreenState {
   int sheetVariant_ = 0;
   int quantity_ = 1;
   bool covered_ = false;  // a screen opened from here lies over it
+  bool billWhenSheetCloses_ = false;
 };

@@ -6,6 +6,12 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <memory>
+#include <optional>
 #include <cstdio>
 
 #include "core/auth/auth.h"
@@ -14,10 +20,14 @@
 #include "core/data/db_tick.h"
 #include "core/platform/clock.h"
 #include "core/platform/detached.h"
+#include "core/platform/photo.h"
+#include "core/shell/shell.h"
 #include "core/shell/ui.h"
+#include "core/sync/sync.h"
 #include "core/update/updater.h"
 #include "korvan/testing/run_task.h"
 #include "korvan/value.h"
+#include "screens/home/home_menu.h"
 #include "screens/home/home_screen.h"
 #include "support/gui_driver.h"
 #include "support/ui_hooks.h"
@@ -346,6 +356,166 @@ TEST_F(Home, LogoutLeadsToTheLoginScreenAndKeepsTheCart) {
   EXPECT_TRUE(gui::waitFor([] { return app->depth() == 1; }));
   EXPECT_EQ(Cart::total(), 2);
   EXPECT_TRUE(Auth::currentUser.isNull());
+}
+
+// The catalogue's cards once they show the texts given.
+bool cardsShow(const char* name, const QStringList& texts) {
+  return gui::waitFor([&] { return app->settled() && onHome() && shownTexts(name) == texts; }, 5000);
+}
+
+QStringList billLines() {
+  QStringList titles;
+  for (QQuickItem* line : app->shown(QStringLiteral("saleLine"))) {
+    for (QQuickItem* title : gui::shown(line, QStringLiteral("lineTitle"))) titles.append(app->text(title));
+  }
+  return titles;
+}
+
+bool onNewBill(int lines) {
+  return gui::waitFor(
+      [&] { return app->settled() && app->find(QStringLiteral("newSaleScreen")) && billLines().size() == lines; },
+      5000);
+}
+
+void backFromTop() {
+  const int depth = app->depth();
+  QMetaObject::invokeMethod(app->topScreen()->property("screenState").value<QObject*>(), "back");
+  gui::waitFor([&] { return app->depth() < depth && app->settled(); });
+}
+
+TEST_F(Home, BillNowBillsTheWholeCartWhichOnlyASavedBillEmpties) {
+  HomeScreenState* home = openHome(kOwner);
+  ASSERT_TRUE(home);
+  if (!home->canBill()) GTEST_SKIP() << "no new bill screen in this build";
+  const int homeDepth = app->depth();
+  openCard(0);  // the kurta's M first, twice
+  app->click(app->find(QStringLiteral("sheetMore")));
+  ASSERT_TRUE(gui::waitFor([] { return app->text(app->find(QStringLiteral("sheetQuantity"))) == "2"; }));
+  app->click(app->find(QStringLiteral("sheetAddToCart")));
+  openCard(1);  // then the saree's red one, by Bill Now
+  app->click(app->find(QStringLiteral("sheetBillNow")));
+  ASSERT_TRUE(onNewBill(2)) << billLines().join(",").toStdString();
+  EXPECT_EQ(billLines(), (QStringList{"Cotton kurta  M Blue", "silk saree   Red"}));
+  EXPECT_EQ(app->depth(), homeDepth + 1);
+
+  // Leaving without saving keeps the cart as it was.
+  backFromTop();
+  ASSERT_TRUE(onHome());
+  ASSERT_EQ(Cart::lines().size(), 2u);
+  EXPECT_EQ(Cart::total(), 3);
+  EXPECT_EQ(Cart::lines()[0].variant["id"].asInt(), kurtaM);
+
+  // From the cart button: saving empties the cart and home shows the lowered stock.
+  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("cartButton")) != nullptr; }));
+  settle();
+  app->click(app->find(QStringLiteral("cartButton")));
+  settle();
+  ASSERT_TRUE(onNewBill(2)) << billLines().join(",").toStdString() << " depth " << app->depth() << " toasts " << toasts.join("/").toStdString();
+  QQuickItem* save = app->find(QStringLiteral("saveBill"));
+  ASSERT_TRUE(gui::waitFor([&] { return save->isEnabled(); }));
+  app->click(save);
+  ASSERT_TRUE(gui::waitFor([] { return app->settled() && app->find(QStringLiteral("saleViewScreen")); }, 20000));
+  EXPECT_EQ(Cart::total(), 0);
+  EXPECT_TRUE(Cart::lines().empty());
+  EXPECT_EQ(wait(Db::all(Db::sales)).size(), 1u);
+  backFromTop();
+  EXPECT_TRUE(cardsShow("cardStock", {"0.5 in stock", "4 in stock"})) << shownTexts("cardStock").join(",").toStdString();
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("cartBadge"), 100));
+}
+
+TEST_F(Home, OneTapOpensOneScreen) {
+  HomeScreenState* home = openHome(kOwner);
+  ASSERT_TRUE(home);
+  if (!home->canBill()) GTEST_SKIP() << "no new bill screen in this build";
+  const int homeDepth = app->depth();
+  home->newBill();
+  home->newBill();
+  home->openEntry(QStringLiteral("Sale Bills"));
+  ASSERT_TRUE(onNewBill(0));
+  EXPECT_EQ(app->depth(), homeDepth + 1);
+  backFromTop();
+  EXPECT_TRUE(gui::waitFor([] { return onHome(); }));
+}
+
+TEST_F(Home, TheCloudShowsOnlyOnAConnectedDeviceAndFollowsTheSyncStatus) {
+  Sync::resetForTests();  // no sync runs of its own while the status is set by hand
+  openHome(kOwner);
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("syncCloud"), 100)) << "not connected";
+  Sync::status().set(QStringLiteral("ok"));
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("syncCloud"), 100)) << "not connected, whatever the status";
+
+  Db::syncConfig = Map{{"device", 3}};
+  Sync::status().set(QStringLiteral("off"));
+  openHome(kOwner);
+  const struct {
+    const char* status;
+    const char* icon;
+  } cases[] = {{"ok", "cloud_done"}, {"offline", "cloud_off"}, {"error:Sync failed", "cloud_off"}, {"off", "cloud_off"}};
+  for (const auto& c : cases) {
+    Sync::status().set(QString::fromLatin1(c.status));
+    QQuickItem* cloud = app->waitForShown(QStringLiteral("syncCloud"));
+    ASSERT_TRUE(cloud) << c.status;
+    EXPECT_TRUE(gui::waitFor([&] { return cloud->property("iconName").toString() == QLatin1String(c.icon); }))
+        << c.status;
+    EXPECT_EQ(homeState()->syncText(), Sync::statusText(QString::fromLatin1(c.status))) << c.status;
+  }
+  EXPECT_EQ(homeState()->syncText(), QStringLiteral("Sync is off"));
+  Db::syncConfig = Value();
+  Sync::status().set(QStringLiteral("off"));
+}
+
+TEST_F(Home, TheSheetsPhotoOpensFullSizeOnlyWhenThereIsOne) {
+  QFile shipped(QStringLiteral(":/assets/icon.png"));
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  const QString photo = shrinkPhoto(shipped.readAll());
+  const Value withPhoto =
+      Map{{"name", "Cotton kurta"}, {"brand", "Weave"}, {"category", "Kurtas"}, {"photo", photo.toStdString()}};
+  wait(Db::db->transaction([this, &withPhoto](korvan::Transaction& txn) -> QCoro::Task<int> {
+    co_await Db::put(txn, Db::products, kurta, withPhoto);
+    co_return 0;
+  }));
+  openHome(kOwner);
+  QSignalSpy requested(&Shell::instance(), &Shell::photoRequested);
+  openCard(1);  // the saree has none
+  app->click(app->find(QStringLiteral("sheetPhoto")));
+  settle();
+  EXPECT_EQ(requested.count(), 0);
+  homeState()->closeSheet();
+  openCard(0);
+  app->click(app->find(QStringLiteral("sheetPhoto")));
+  ASSERT_TRUE(gui::waitFor([&] { return requested.count() == 1; }));
+  EXPECT_EQ(requested.at(0).at(0).toString(), photo);
+  QTest::keyClick(&app->window(), Qt::Key_Escape);
+  settle();
+  homeState()->closeSheet();
+}
+
+TEST_F(Home, TheBannerShowsTheShippedPictureOnlyWithTheLogo) {
+  QImage shipped;
+  ASSERT_TRUE(shipped.load(QStringLiteral(":/assets/icon.png")));
+  EXPECT_EQ(shipped.width(), shipped.height());
+  const std::optional<QByteArray> logo = Db::assetLogo;
+  for (const bool withLogo : {false, true}) {
+    Db::assetLogo = withLogo ? std::optional<QByteArray>("a logo") : std::nullopt;
+    openHome(kOwner);
+    QQuickItem* picture = app->waitForShown(QStringLiteral("homeBannerPicture"), withLogo ? 2000 : 100);
+    EXPECT_EQ(picture != nullptr, withLogo);
+    if (picture) {
+      EXPECT_TRUE(gui::waitFor([&] { return picture->property("ready").toBool(); }));
+    }
+  }
+  Db::assetLogo = logo;
+}
+
+TEST_F(Home, EveryIconTheFrameNamesIsDrawn) {
+  openHome(kOwner);
+  QQmlComponent component(qmlEngine(app->topScreen()), QUrl(QStringLiteral("qrc:/qt/qml/Zarnik/App/screens/components/Icon.qml")));
+  std::unique_ptr<QObject> icon(component.create());
+  ASSERT_TRUE(icon) << component.errorString().toStdString();
+  const QVariantMap paths = icon->property("paths").toMap();
+  QStringList names = {"home", "bag", "logout", "cloud_done", "cloud_off", "search", "chevron_right", "cart_arrow"};
+  for (const MenuEntry& entry : menuEntries()) names.append(entry.icon);
+  for (const QString& name : names) EXPECT_FALSE(paths.value(name).toString().isEmpty()) << name.toStdString();
 }
 
 TEST_F(Home, Screenshots) {
