@@ -339,10 +339,26 @@ TEST_F(Home, NewOrdersShowABannerAndABadge) {
   openHome(kOwner);
   EXPECT_TRUE(gui::waitFor([] { return app->waitForShown(QStringLiteral("ordersBanner"), 50) != nullptr; }));
   EXPECT_EQ(homeState()->newOrders(), 1);
+  const auto menuBadge = [] {
+    app->click(app->find(QStringLiteral("menuButton")));
+    gui::waitFor([] { return app->waitForShown(QStringLiteral("ordersBadge"), 50) != nullptr; });
+    const QString badge = app->text(app->find(QStringLiteral("ordersBadge")));
+    QTest::keyClick(&app->window(), Qt::Key_Escape);
+    gui::waitFor([] { return !app->waitForShown(QStringLiteral("logoutButton"), 50); });
+    return badge;
+  };
+  EXPECT_EQ(app->text(app->find(QStringLiteral("ordersBannerText"))), QStringLiteral("1 new online order"));
+  if (!landed({"Online Orders"}).isEmpty()) {
+    EXPECT_EQ(menuBadge(), QStringLiteral("1 new"));
+  }
   store(Db::orders, Map{{"status", "new"}});
   store(Db::orders, Map{{"status", "new"}});
   Db::tick().bump();
   EXPECT_TRUE(gui::waitFor([] { return homeState()->newOrders() == 3; }));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("ordersBannerText"))), QStringLiteral("3 new online orders"));
+  if (!landed({"Online Orders"}).isEmpty()) {
+    EXPECT_EQ(menuBadge(), QStringLiteral("3 new"));
+  }
 }
 
 TEST_F(Home, LogoutLeadsToTheLoginScreenAndKeepsTheCart) {
@@ -520,7 +536,23 @@ TEST_F(Home, EveryIconTheFrameNamesIsDrawn) {
 
 TEST_F(Home, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
+  // A connected device, the shipped logo, an order waiting and two in the cart.
+  store(Db::orders, Map{{"status", "new"}});
+  Cart::add(wait(Db::variantsWithProduct()).front(), 2);
+  Sync::resetForTests();
+  Db::syncConfig = Map{{"device", 2}};  // after the writes, which would start a sync run
+  Sync::status().set(QStringLiteral("ok"));
+  const std::optional<QByteArray> logo = std::exchange(Db::assetLogo, QByteArray("a logo"));
   openHome(kOwner);
+  // The start-up's message about the data folder has gone.
+  gui::waitFor([] { return false; }, 1000);
+  gui::waitFor(
+      [] {
+        for (QQuickItem* toast : gui::all(app->root(), QStringLiteral("toast")))
+          if (toast->isVisible()) return false;
+        return true;
+      },
+      8000);
   app->window().resize(1000, 760);
   gui::waitFor([] { return false; }, 800);  // the cards' entry
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-grid")));
@@ -534,7 +566,12 @@ TEST_F(Home, Screenshots) {
   gui::waitFor([] { return false; }, 500);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-drawer")));
   QTest::keyClick(&app->window(), Qt::Key_Escape);
+  Db::syncConfig = Value();
+  Sync::status().set(QStringLiteral("off"));
+  Db::assetLogo = logo;
   openHome(kNothing);
+  QTest::mouseMove(&app->window(), QPoint(500, 500));  // no tooltip of the last button clicked
+  gui::waitFor([] { return false; }, 800);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-no-features")));
 }
 
