@@ -99,7 +99,7 @@ Page {
         visible: home.bottomBar.length > 0
         height: visible ? 64 : 0
         Repeater {
-            model: [{ "label": "Home", "icon": "home" }].concat(home.bottomBar)
+            model: home.bottomBar
             ToolButton {
                 id: destination
                 font.capitalization: Font.MixedCase
@@ -107,7 +107,7 @@ Page {
                 required property var modelData
                 required property int index
                 readonly property bool selected: index === 0
-                width: page.width / (home.bottomBar.length + 1)
+                width: page.width / home.bottomBar.length
                 height: 64
                 text: modelData.label
                 contentItem: Column {
@@ -208,21 +208,15 @@ Page {
         }
     }
 
-    Flickable {
-        id: body
-        objectName: "homeBody"
-        anchors.fill: parent
-        contentHeight: column.height + 24
-        clip: true
-        boundsBehavior: Flickable.DragOverBounds
-        onDragEnded: if (contentY < -60) home.reload()
-
-        Column {
-            id: column
-            width: Math.min(body.width - 24, 980)
-            x: (body.width - width) / 2
-            y: 12
-            spacing: 12
+    // The orders banner and the search stay in sight while the grid scrolls
+    // (and the field keeps the keyboard when the grid's cards change).
+    Column {
+        id: top
+        anchors.top: parent.top
+        x: grid.leftMargin
+        width: grid.bodyWidth
+        topPadding: 12
+        spacing: 12
 
             Rectangle {
                 objectName: "ordersBanner"
@@ -257,18 +251,6 @@ Page {
                     color: Theme.onTertiary
                 }
                 MouseArea { anchors.fill: parent; onClicked: home.openEntry("Online Orders") }
-            }
-
-            Text {
-                objectName: "homeNoAccess"
-                visible: !home.canBrowse
-                width: parent.width
-                topPadding: 80
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: home.emptyText
-                color: Theme.muted
-                font.pixelSize: 15
             }
 
             Rectangle {
@@ -308,12 +290,53 @@ Page {
                 }
             }
 
+    }
+
+    // Only the cards in sight are made: a shop has a thousand products.
+    GridView {
+        id: grid
+        objectName: "productGrid"
+        anchors.top: top.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        readonly property real bodyWidth: Math.min(width - 24, 980)
+        readonly property int columns: home.columns(page.width)
+        readonly property real cardWidth: (bodyWidth - 12 * (columns - 1)) / columns
+        leftMargin: (width - bodyWidth) / 2
+        rightMargin: Math.max(0, leftMargin - 12)
+        // Just under the exact share, so that rounding never drops a column.
+        cellWidth: Math.floor((width - leftMargin - rightMargin) / columns * 100) / 100
+        cellHeight: cardWidth / 0.68 + 12
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (verticalOvershoot < -60) home.reload()
+        model: home.canBrowse && home.loaded ? home.cards : []
+
+        header: Column {
+            width: grid.bodyWidth
+            topPadding: 12
+            bottomPadding: 12
+            spacing: 12
+
+            Text {
+                objectName: "homeNoAccess"
+                visible: !home.canBrowse
+                width: parent.width
+                topPadding: 80
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: home.emptyText
+                color: Theme.muted
+                font.pixelSize: 15
+            }
+
             Flow {
                 visible: home.canBrowse && home.categories.length > 0
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: [""].concat(home.categories)
+                    model: home.categories
                     Chip {
                         objectName: "categoryChip"
                         required property string modelData
@@ -406,67 +429,62 @@ Page {
                 font.pixelSize: 15
             }
 
-            Grid {
-                id: grid
-                objectName: "productGrid"
-                visible: home.canBrowse && home.loaded
-                readonly property int count: home.columns(page.width)
-                readonly property real cell: (width - 12 * (count - 1)) / count
-                width: parent.width
-                columns: count
-                spacing: 12
-                Repeater {
-                    model: home.cards
-                    FadeSlideIn {
-                        objectName: "productCard"
-                        required property var modelData
-                        required property int index
-                        width: grid.cell
-                        height: grid.cell / 0.68
-                        Pressable {
-                            anchors.fill: parent
-                            onTapped: home.openProduct(index)
-                            Rectangle {
-                                anchors.fill: parent
-                                radius: 16
-                                color: Theme.surface
-                                border.width: 1
-                                border.color: Theme.outlineVariant
-                                clip: true
-                                ProductImage {
-                                    x: 0; y: 0
-                                    width: parent.width
-                                    height: parent.height - 78
-                                    photo: modelData.photo
-                                }
-                                Column {
-                                    x: 10
-                                    y: parent.height - 72
-                                    width: parent.width - 20
-                                    spacing: 2
-                                    Text {
-                                        objectName: "cardName"
-                                        width: parent.width
-                                        elide: Text.ElideRight
-                                        text: modelData.name
-                                        color: Theme.onSurface
-                                        font.pixelSize: 14
-                                        font.bold: true
-                                    }
-                                    Text {
-                                        objectName: "cardStock"
-                                        text: modelData.stock
-                                        color: modelData.low ? Theme.tertiary : Theme.muted
-                                        font.pixelSize: 12
-                                    }
-                                    Text {
-                                        objectName: "cardPrice"
-                                        text: modelData.price
-                                        color: Theme.primary
-                                        font.pixelSize: 15
-                                        font.bold: true
-                                    }
-                                }
+        }
+        footer: Item { height: 12 }
+
+        delegate: Item {
+            id: cell
+            objectName: "productCard"
+            required property var modelData
+            required property int index
+            width: grid.cellWidth
+            height: grid.cellHeight
+            FadeSlideIn {
+                width: grid.cardWidth
+                height: grid.cardWidth / 0.68
+                index: Math.min(cell.index, 8)
+                Pressable {
+                    anchors.fill: parent
+                    onTapped: home.openProduct(cell.index)
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 16
+                        color: Theme.surface
+                        border.width: 1
+                        border.color: Theme.outlineVariant
+                        clip: true
+                        ProductImage {
+                            x: 0; y: 0
+                            width: parent.width
+                            height: parent.height - 78
+                            photo: cell.modelData.photo
+                        }
+                        Column {
+                            x: 10
+                            y: parent.height - 72
+                            width: parent.width - 20
+                            spacing: 2
+                            Text {
+                                objectName: "cardName"
+                                width: parent.width
+                                elide: Text.ElideRight
+                                text: cell.modelData.name
+                                color: Theme.onSurface
+                                font.pixelSize: 14
+                                font.bold: true
+                            }
+                            Text {
+                                objectName: "cardStock"
+                                text: cell.modelData.stock
+                                color: cell.modelData.low ? Theme.tertiary : Theme.muted
+                                font.pixelSize: 12
+                            }
+                            Text {
+                                objectName: "cardPrice"
+                                text: cell.modelData.price
+                                color: Theme.primary
+                                font.pixelSize: 15
+                                font.bold: true
                             }
                         }
                     }

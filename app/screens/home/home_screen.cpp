@@ -134,21 +134,26 @@ void HomeScreenState::load() {
             for (const CatalogueItem& item : items_)
               if (!item.category.isEmpty() && !categories.contains(item.category)) categories.append(item.category);
             std::sort(categories.begin(), categories.end());
+            if (!categories.isEmpty()) categories.prepend(QString());  // "All"
             categories_ = categories;
             if (!categories_.contains(category_)) category_.clear();  // a removed category falls back to all
+            const double lowStock = Db::settingNumber("lowStock", 0);
+            allCards_.clear();
+            allCards_.reserve(items_.size());
+            for (const CatalogueItem& item : items_) allCards_.push_back(cardOf(item, lowStock));
             filter();
+            emit catalogueChanged();
           });
 }
 
 void HomeScreenState::filter() {
   const QString needle = search_.trimmed().toLower();
-  const double lowStock = Db::settingNumber("lowStock", 0);
   shown_.clear();
   cards_.clear();
   for (int i = 0; i < int(items_.size()); ++i) {
     if (!passesFilter(items_[std::size_t(i)], needle, category_)) continue;
     shown_.push_back(i);
-    cards_.append(cardOf(items_[std::size_t(i)], lowStock));
+    cards_.append(allCards_[std::size_t(i)]);
   }
 }
 
@@ -156,14 +161,14 @@ void HomeScreenState::setSearch(const QString& text) {
   if (text == search_) return;
   search_ = text;
   filter();
-  notify();
+  emit catalogueChanged();
 }
 
 void HomeScreenState::setCategory(const QString& category) {
   if (category == category_) return;
   category_ = category;
   filter();
-  notify();
+  emit catalogueChanged();
 }
 
 QString HomeScreenState::sectionTitle() const {
@@ -215,7 +220,12 @@ QVariantList entryList(const std::vector<MenuEntry>& entries) {
 }  // namespace
 
 QVariantList HomeScreenState::menu() const { return entryList(userMenu()); }
-QVariantList HomeScreenState::bottomBar() const { return entryList(bottomBarOf(userMenu())); }
+QVariantList HomeScreenState::bottomBar() const {
+  QVariantList bar = entryList(bottomBarOf(userMenu()));
+  if (!bar.isEmpty())
+    bar.prepend(QVariantMap{{QStringLiteral("label"), QStringLiteral("Home")}, {QStringLiteral("icon"), QStringLiteral("home")}});
+  return bar;
+}
 QString HomeScreenState::userName() const { return QString::fromStdString(Auth::name()); }
 
 QString HomeScreenState::userInitial() const {

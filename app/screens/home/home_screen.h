@@ -34,23 +34,26 @@ int gridColumns(double width);
 class HomeScreenState : public ScreenState {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
-  Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY changed)
-  Q_PROPERTY(QStringList categories READ categories NOTIFY changed)
-  Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
-  Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY changed)
-  Q_PROPERTY(QString countText READ countText NOTIFY changed)
+  // What the catalogue shows follows catalogueChanged alone, so that a
+  // keystroke redraws the grid and not the whole frame.
+  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY catalogueChanged)
+  Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY catalogueChanged)
+  // The chips' categories, the empty one ("All") first; none when no product has one.
+  Q_PROPERTY(QStringList categories READ categories NOTIFY catalogueChanged)
+  Q_PROPERTY(QVariantList cards READ cards NOTIFY catalogueChanged)
+  Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY catalogueChanged)
+  Q_PROPERTY(QString countText READ countText NOTIFY catalogueChanged)
   Q_PROPERTY(bool canSale READ canSale NOTIFY changed)
   Q_PROPERTY(bool canBrowse READ canBrowse NOTIFY changed)
   // "sale", and the new bill screen is in this build.
   Q_PROPERTY(bool canBill READ canBill NOTIFY changed)
-  Q_PROPERTY(bool showBanner READ showBanner NOTIFY changed)
+  Q_PROPERTY(bool showBanner READ showBanner NOTIFY catalogueChanged)
   Q_PROPERTY(QString bannerLine READ bannerLine NOTIFY changed)
   Q_PROPERTY(bool showLogo READ showLogo CONSTANT)
-  Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+  Q_PROPERTY(QString emptyText READ emptyText NOTIFY catalogueChanged)
   Q_PROPERTY(int newOrders READ newOrders NOTIFY changed)
   Q_PROPERTY(int cartCount READ cartCount NOTIFY changed)
-  // The user's menu and bottom bar, as {label, icon}; worked out at every read.
+  // The user's menu and bottom bar ("Home" first), as {label, icon}; worked out at every read.
   Q_PROPERTY(QVariantList menu READ menu NOTIFY changed)
   Q_PROPERTY(QVariantList bottomBar READ bottomBar NOTIFY changed)
   Q_PROPERTY(QString userName READ userName NOTIFY changed)
@@ -132,6 +135,9 @@ class HomeScreenState : public ScreenState {
   Q_INVOKABLE void openEntry(const QString& label);
   Q_INVOKABLE void logout();
 
+ signals:
+  void catalogueChanged();
+
  private:
   struct Loaded {
     std::vector<CatalogueItem> items;
@@ -144,6 +150,7 @@ class HomeScreenState : public ScreenState {
   const korvan::Value* selected() const;
 
   std::vector<CatalogueItem> items_;
+  std::vector<QVariant> allCards_;  // one per item, made at each load
   std::vector<int> shown_;
   QVariantList cards_;
   QStringList categories_;

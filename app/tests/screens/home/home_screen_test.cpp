@@ -159,7 +159,7 @@ TEST_F(Home, SearchFindsWholeBarcodesInAnyCapitalsAndTextAnywhere) {
   }
   EXPECT_EQ(app->text(app->find(QStringLiteral("homeSection"))), QStringLiteral("Search results"));
   app->clear(search);
-  app->type(search, QStringLiteral("sar-1"));
+  app->type(search, QStringLiteral("sar-1"));  // the grid's cards change while typing
   ASSERT_TRUE(gui::waitFor([] { return app->waitForShown(QStringLiteral("homeEmpty"), 100) != nullptr; }));
   EXPECT_EQ(app->text(app->find(QStringLiteral("homeEmpty"))), QStringLiteral("Nothing matches this search."));
   EXPECT_FALSE(app->waitForShown(QStringLiteral("homeBanner"), 100));
