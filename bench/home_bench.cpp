@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   window.type(window.find(QStringLiteral("password")), QStringLiteral("bench-pass"));
   window.pressEnter();
   if (!window.waitForShown(QStringLiteral("homeScreen"), 20000) ||
-      !gui::waitFor([] { return home() && home()->loaded() && home()->cards().size() == 1000; }, 20000)) {
+      !gui::waitFor([] { return home() && home()->loaded() && home()->cards()->count() == 1000; }, 20000)) {
     std::fprintf(stderr, "no home screen with the catalogue after the login\n");
     return 1;
   }
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     typeKey(editor, digits[1]);
     nextKey.ms.push_back(untilDrawn([&] { return home()->search() == digits; }, next));
     window.clear(search);
-    gui::waitFor([] { return home()->cards().size() == 1000; });
+    gui::waitFor([] { return home()->cards()->count() == 1000; });
   }
   const std::vector<CatalogueItem> catalogue = catalogueOf(await(Db::variantsWithProduct()));
   int passed = 0;

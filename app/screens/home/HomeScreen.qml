@@ -311,7 +311,7 @@ Page {
         clip: true
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: if (verticalOvershoot < -60) home.reload()
-        model: home.canBrowse && home.loaded ? home.cards : []
+        model: home.canBrowse && home.loaded ? home.cards : null
 
         header: Column {
             width: grid.bodyWidth
@@ -435,8 +435,12 @@ Page {
         delegate: Item {
             id: cell
             objectName: "productCard"
-            required property var modelData
             required property int index
+            required property string name
+            required property string photo
+            required property string stock
+            required property bool low
+            required property string price
             width: grid.cellWidth
             height: grid.cellHeight
             FadeSlideIn {
@@ -457,7 +461,7 @@ Page {
                             x: 0; y: 0
                             width: parent.width
                             height: parent.height - 78
-                            photo: cell.modelData.photo
+                            photo: cell.photo
                         }
                         Column {
                             x: 10
@@ -468,20 +472,20 @@ Page {
                                 objectName: "cardName"
                                 width: parent.width
                                 elide: Text.ElideRight
-                                text: cell.modelData.name
+                                text: cell.name
                                 color: Theme.onSurface
                                 font.pixelSize: 14
                                 font.bold: true
                             }
                             Text {
                                 objectName: "cardStock"
-                                text: cell.modelData.stock
-                                color: cell.modelData.low ? Theme.tertiary : Theme.muted
+                                text: cell.stock
+                                color: cell.low ? Theme.tertiary : Theme.muted
                                 font.pixelSize: 12
                             }
                             Text {
                                 objectName: "cardPrice"
-                                text: cell.modelData.price
+                                text: cell.price
                                 color: Theme.primary
                                 font.pixelSize: 15
                                 font.bold: true

@@ -108,7 +108,8 @@ std::vector<CatalogueItem> catalogueOf(const korvan::List& variants) {
 
 int gridColumns(double width) { return std::clamp(int(std::floor(std::clamp(width, 0.0, 980.0) / 190)), 2, 5); }
 
-HomeScreenState::HomeScreenState(QObject* parent) : ScreenState(parent) {
+HomeScreenState::HomeScreenState(QObject* parent)
+    : ScreenState(parent), cards_(new RowsModel({"name", "photo", "stock", "low", "price"}, this)) {
   new LiveReload(this, [this] { load(); }, [this] { return !covered_; });
   connect(Cart::instance(), &Cart::countChanged, this, &HomeScreenState::changed);
   connect(&Sync::status(), &SyncStatus::changed, this, &HomeScreenState::changed);
@@ -149,12 +150,13 @@ void HomeScreenState::load() {
 void HomeScreenState::filter() {
   const QString needle = search_.trimmed().toLower();
   shown_.clear();
-  cards_.clear();
+  QList<QVariantMap> cards;
   for (int i = 0; i < int(items_.size()); ++i) {
     if (!passesFilter(items_[std::size_t(i)], needle, category_)) continue;
     shown_.push_back(i);
-    cards_.append(allCards_[std::size_t(i)]);
+    cards.append(allCards_[std::size_t(i)]);
   }
+  cards_->setRows(std::move(cards));
 }
 
 void HomeScreenState::setSearch(const QString& text) {
@@ -177,7 +179,7 @@ QString HomeScreenState::sectionTitle() const {
 }
 
 QString HomeScreenState::countText() const {
-  return loaded() ? QString::number(cards_.size()) + QStringLiteral(" items") : QString();
+  return loaded() ? QString::number(cards_->count()) + QStringLiteral(" items") : QString();
 }
 
 bool HomeScreenState::canSale() const { return Auth::can("sale"); }
@@ -195,7 +197,7 @@ QString HomeScreenState::emptyText() const {
   if (!canBrowse())
     return userMenu().empty() ? QStringLiteral("You do not have access to any feature yet. Please ask the admin.")
                               : QStringLiteral("Open the menu (top left) to use your features.");
-  if (!loaded() || !items_.empty()) return cards_.isEmpty() ? QStringLiteral("Nothing matches this search.") : QString();
+  if (!loaded() || !items_.empty()) return cards_->count() == 0 ? QStringLiteral("Nothing matches this search.") : QString();
   return Auth::can("stock_edit") ? QStringLiteral("No products yet. Open Stock from the menu and add your first product.")
                                  : QStringLiteral("No products yet.");
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "korvan/value.h"
+#include "screens/components/rows_model.h"
 #include "screens/shell/screen_state.h"
 
 // One product of the catalogue with its variants, in load order.
@@ -40,7 +41,8 @@ class HomeScreenState : public ScreenState {
   Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY catalogueChanged)
   // The chips' categories, the empty one ("All") first; none when no product has one.
   Q_PROPERTY(QStringList categories READ categories NOTIFY catalogueChanged)
-  Q_PROPERTY(QVariantList cards READ cards NOTIFY catalogueChanged)
+  // The cards the filter passes; one model for the screen's life, refilled in place.
+  Q_PROPERTY(RowsModel* cards READ cards CONSTANT)
   Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY catalogueChanged)
   Q_PROPERTY(QString countText READ countText NOTIFY catalogueChanged)
   Q_PROPERTY(bool canSale READ canSale NOTIFY changed)
@@ -83,7 +85,7 @@ class HomeScreenState : public ScreenState {
   QString category() const { return category_; }
   void setCategory(const QString& category);
   QStringList categories() const { return categories_; }
-  QVariantList cards() const { return cards_; }
+  RowsModel* cards() const { return cards_; }
   QString sectionTitle() const;
   QString countText() const;
   bool canSale() const;
@@ -150,9 +152,9 @@ class HomeScreenState : public ScreenState {
   const korvan::Value* selected() const;
 
   std::vector<CatalogueItem> items_;
-  std::vector<QVariant> allCards_;  // one per item, made at each load
+  std::vector<QVariantMap> allCards_;  // one per item, made at each load
   std::vector<int> shown_;
-  QVariantList cards_;
+  RowsModel* cards_;
   QStringList categories_;
   QString search_;
   QString category_;

@@ -127,9 +127,9 @@ TEST_F(Home, CardsShowStockAndPricesAndProductsWithoutVariantsHaveNone) {
   ASSERT_TRUE(home);
   wait(Db::saveSettings(Value(Map{{"lowStock", 0}})));
   // At most the setting is low.
-  ASSERT_EQ(home->cards().size(), 2);
-  EXPECT_TRUE(home->cards()[0].toMap()["low"].toBool());
-  EXPECT_FALSE(home->cards()[1].toMap()["low"].toBool());
+  ASSERT_EQ(home->cards()->count(), 2);
+  EXPECT_TRUE(home->cards()->rows()[0]["low"].toBool());
+  EXPECT_FALSE(home->cards()->rows()[1]["low"].toBool());
   EXPECT_EQ(shownTexts("cardName"), (QStringList{"Cotton kurta", "silk saree"}));
   EXPECT_EQ(shownTexts("cardStock"), (QStringList{"2.5 in stock", "5 in stock"}));
   EXPECT_EQ(shownTexts("cardPrice"), (QStringList{"from " + money(499), money(1200)}));
