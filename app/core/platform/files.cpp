@@ -135,11 +135,12 @@ QCoro::Task<std::optional<QString>> askSavePath(QString name, QString type) {
   co_return reply.result().toString();
 }
 
-QCoro::Task<std::optional<QByteArray>> openFileBytes(QString kind) {
+QCoro::Task<std::optional<QByteArray>> openFileBytes(QString kind, std::optional<int> quality) {
   bridge::Messenger* messenger = Host::messenger();
   if (!messenger) throw std::runtime_error("the host program is not connected");
   QCborMap args;
   args.insert(QStringLiteral("kind"), kind);
+  if (quality) args.insert(QStringLiteral("quality"), *quality);
   const bridge::Reply reply =
       co_await messenger->request(QString::fromLatin1(bridge::channels::kFileDialogs), QStringLiteral("open"), args);
   if (!reply.ok()) throw std::runtime_error(reply.error().message.toStdString());

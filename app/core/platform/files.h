@@ -28,10 +28,11 @@ std::optional<QString> moveToFreeName(const QString& from, const QString& to);
 // path, or none when cancelled. Fails (std::runtime_error) when the dialog
 // cannot be shown.
 QCoro::Task<std::optional<QString>> askSavePath(QString name, QString type);
-// The host's open dialog for one file of `kind` ("image" or "json"): the
-// file's bytes, or none when cancelled. Fails when the dialog cannot be shown
-// or the file cannot be read.
-QCoro::Task<std::optional<QByteArray>> openFileBytes(QString kind);
+// The host's open dialog for one file of `kind` ("image" or "json"), with the
+// compression quality an image may be given on the way: the file's bytes, or
+// none when cancelled. Fails when the dialog cannot be shown or the file
+// cannot be read.
+QCoro::Task<std::optional<QByteArray>> openFileBytes(QString kind, std::optional<int> quality = std::nullopt);
 
 // Shows the save dialog with the suggested name and MIME type, writes the bytes
 // to the chosen file and toasts "Saved: " + name; a cancel shows nothing; a

@@ -20,8 +20,11 @@ Dialog {
     onClosed: answered(yes)
 
     background: Rectangle { radius: Theme.dialogRadius; color: Theme.surface }
+    // Questions name what people typed (a customer's name from the shop page):
+    // shown as written, never read as markup.
     header: Text {
         text: dialog.title
+        textFormat: Text.PlainText
         leftPadding: 24; rightPadding: 24; topPadding: 24
         color: Theme.primary
         font.pixelSize: 20
@@ -30,6 +33,7 @@ Dialog {
     }
     contentItem: Text {
         text: dialog.message
+        textFormat: Text.PlainText
         color: Theme.onSurface
         font.pixelSize: 15
         wrapMode: Text.WordWrap

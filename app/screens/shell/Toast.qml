@@ -33,6 +33,7 @@ Rectangle {
         anchors.leftMargin: 20
         anchors.rightMargin: 20
         text: toast.text
+        textFormat: Text.PlainText
         color: Theme.onPrimary
         font.pixelSize: 14
         wrapMode: Text.WordWrap

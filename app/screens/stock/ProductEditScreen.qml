@@ -291,16 +291,14 @@ Page {
                         spacing: 8
                         Field {
                             objectName: "rowBarcode"
-                            width: parent.width - (scanButton.visible ? 56 : 0)
+                            width: parent.width - 56
                             label: "Barcode (blank = auto)"
                             text: rowCard.modelData.barcode
                             onTextChanged: productState.setRowField(rowCard.index, "barcode", text)
                         }
                         IconButton {
-                            id: scanButton
                             objectName: "rowScan"
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: productState.canScan
                             iconName: "barcode_scan"
                             tip: "Scan the barcode printed on the product"
                             onClicked: productState.scanRow(rowCard.index)

@@ -21,7 +21,6 @@ Page {
             objectName: "findByBarcodeButton"
             iconName: "barcode_scan"
             tip: "Find by barcode"
-            visible: stock.canScan
             onClicked: stock.scanFind()
         }
         IconButton {
@@ -96,11 +95,17 @@ Page {
         clip: true
         model: stock.products
         spacing: 6
+        bottomMargin: 96
         ScrollBar.vertical: ScrollBar {}
         delegate: Rectangle {
             id: entry
             objectName: "productEntry"
-            required property var modelData
+            required property var productId
+            required property string name
+            required property string subtitle
+            required property string photo
+            required property bool expanded
+            required property var variants
             x: 16
             width: list.width - 32
             height: column.implicitHeight + 20
@@ -108,7 +113,7 @@ Page {
             color: Theme.surface
             border.width: Theme.cardBorder
             border.color: Theme.outlineVariant
-            TapHandler { onTapped: stock.toggle(entry.modelData.id) }
+            TapHandler { onTapped: stock.toggle(entry.productId) }
             Column {
                 id: column
                 x: 12
@@ -121,10 +126,10 @@ Page {
                     ProductPhoto {
                         objectName: "productPhoto"
                         size: 48
-                        photo: entry.modelData.photo
+                        photo: entry.photo
                         TapHandler {
-                            enabled: entry.modelData.photo !== ""
-                            onTapped: Photos.show(entry.modelData.photo)
+                            enabled: entry.photo !== ""
+                            onTapped: Photos.show(entry.photo)
                         }
                     }
                     Column {
@@ -134,7 +139,7 @@ Page {
                         Text {
                             objectName: "productName"
                             width: parent.width
-                            text: entry.modelData.name
+                            text: entry.name
                             font.pixelSize: 16
                             font.bold: true
                             color: Theme.onSurface
@@ -143,7 +148,7 @@ Page {
                         Text {
                             objectName: "productSubtitle"
                             width: parent.width
-                            text: entry.modelData.subtitle
+                            text: entry.subtitle
                             font.pixelSize: 13
                             color: Theme.muted
                             elide: Text.ElideRight
@@ -156,11 +161,11 @@ Page {
                         iconName: "edit"
                         tip: "Edit"
                         visible: stock.canEdit
-                        onClicked: stock.editProduct(entry.modelData.id)
+                        onClicked: stock.editProduct(entry.productId)
                     }
                 }
                 Repeater {
-                    model: entry.modelData.expanded ? entry.modelData.variants : []
+                    model: entry.expanded ? entry.variants : []
                     delegate: Item {
                         id: line
                         objectName: "variantLine"
@@ -200,11 +205,9 @@ Page {
         }
     }
 
-    FilledButton {
+    FloatingButton {
         objectName: "newProductButton"
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 20
+        iconName: "add"
         visible: stock.canEdit
         text: "New product"
         onClicked: stock.newProduct()

@@ -1,7 +1,6 @@
 #include "screens/stock/product_edit_screen.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -162,8 +161,6 @@ QString ProductEditScreenState::variantsHeading() const {
   return QStringLiteral("Variants (") + QString::number(rows_.size()) + QStringLiteral(")");
 }
 
-bool ProductEditScreenState::canScan() const { return QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/") + kScanPage); }
-
 ProductForm ProductEditScreenState::form() const {
   return ProductForm{id_, name_, category_, brand_, hsn_, gst_, photo_, rows_, removedIds_};
 }
@@ -273,7 +270,6 @@ void ProductEditScreenState::removePhoto() {
 }
 
 void ProductEditScreenState::scanRow(int index) {
-  if (!canScan()) return;
   runDetached(
       [](QPointer<ProductEditScreenState> self, int index, QCoro::Task<QVariant> scanned) -> QCoro::Task<> {
         const QVariant code = co_await std::move(scanned);

@@ -45,7 +45,6 @@ class ProductEditScreenState : public ScreenState {
   Q_PROPERTY(QString variantsHeading READ variantsHeading NOTIFY rowsChanged)
   Q_PROPERTY(bool rowsLoaded READ rowsLoaded NOTIFY changed)
   Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
-  Q_PROPERTY(bool canScan READ canScan CONSTANT)
 
  public:
   using ScreenState::ScreenState;
@@ -66,7 +65,6 @@ class ProductEditScreenState : public ScreenState {
   QString variantsHeading() const;
   bool rowsLoaded() const { return rowsLoaded_; }
   bool canSave() const { return rowsLoaded_ && !busy(); }
-  bool canScan() const;
   // The form as Save would write it.
   ProductForm form() const;
 

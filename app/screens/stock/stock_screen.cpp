@@ -1,9 +1,9 @@
 #include "screens/stock/stock_screen.h"
 
-#include <QFile>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "core/auth/auth.h"
 #include "core/data/db.h"
@@ -20,8 +20,6 @@ namespace {
 const QString kEditorPage = QStringLiteral("screens/stock/ProductEditScreen.qml");
 const QString kLabelsPage = QStringLiteral("screens/stock/LabelPrintScreen.qml");
 const QString kScanPage = QStringLiteral("screens/billing/ScanScreen.qml");
-
-bool inModule(const QString& page) { return QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/") + page); }
 
 QString textOf(const Value& value) {
   if (!value.isText()) return {};
@@ -57,38 +55,61 @@ QString dashed(const QString& text) { return text.isEmpty() ? QStringLiteral("-"
 
 }  // namespace
 
-StockScreenState::StockScreenState(QObject* parent) : ScreenState(parent) {
+StockScreenState::StockScreenState(QObject* parent)
+    : ScreenState(parent),
+      rows_(new RowsModel({"productId", "name", "subtitle", "photo", "expanded", "variants"}, this)) {
   new LiveReload(this, [this] { load(); });
   load();
 }
 
 QCoro::Task<StockScreenState::Loaded> StockScreenState::read() {
   Loaded loaded;
-  loaded.products = co_await Db::all(Db::products);
-  std::stable_sort(loaded.products.begin(), loaded.products.end(), [](const Value& a, const Value& b) {
-    return textOf(a["name"]).toLower() < textOf(b["name"]).toLower();
-  });
+  const korvan::List products = co_await Db::all(Db::products);
   loaded.allVariants = co_await Db::all(Db::variants);
+  std::map<std::int64_t, korvan::List> byProduct;
   for (const Value& variant : loaded.allVariants) {
-    if (const auto productId = idOf(variant["productId"])) loaded.variants[*productId].push_back(variant);
+    if (const auto productId = idOf(variant["productId"])) byProduct[*productId].push_back(variant);
   }
+  loaded.entries.reserve(products.size());
+  for (const Value& product : products) {
+    Entry entry;
+    entry.product = product;
+    entry.id = idOf(product["id"]).value_or(0);
+    if (const auto found = byProduct.find(entry.id); found != byProduct.end()) entry.variants = std::move(found->second);
+    entry.sortName = textOf(product["name"]).toLower();
+    QStringList parts{textOf(product["name"]), textOf(product["category"]), textOf(product["brand"])};
+    for (const Value& v : entry.variants) parts << textOf(v["barcode"]) << textOf(v["size"]) << textOf(v["color"]);
+    entry.searchText = parts.join(QLatin1Char(' ')).toLower();
+    loaded.entries.push_back(std::move(entry));
+  }
+  std::stable_sort(loaded.entries.begin(), loaded.entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.sortName < b.sortName; });
   co_return loaded;
 }
 
 void StockScreenState::load() {
-  runLoad([] { return read(); }, [this](Loaded loaded) { data_ = std::move(loaded); });
+  runLoad([] { return read(); },
+          [this](Loaded loaded) {
+            data_ = std::move(loaded);
+            redraw();
+          });
+}
+
+void StockScreenState::redraw() {
+  rows_->setRows(products());
+  notify();
 }
 
 void StockScreenState::setSearch(const QString& text) {
   if (text == search_) return;
   search_ = text;
-  notify();
+  redraw();
 }
 
 void StockScreenState::setLowOnly(bool on) {
   if (on == lowOnly_) return;
   lowOnly_ = on;
-  notify();
+  redraw();
 }
 
 QString StockScreenState::lowChipText() const {
@@ -107,57 +128,56 @@ QString StockScreenState::totalsText() const {
          QStringLiteral("  ");
 }
 
-bool StockScreenState::passes(const Value& product, const korvan::List& variants, double limit) const {
-  if (lowOnly_ && std::none_of(variants.begin(), variants.end(),
+bool StockScreenState::passes(const Entry& entry, double limit, const QString& needle) const {
+  if (lowOnly_ && std::none_of(entry.variants.begin(), entry.variants.end(),
                                [limit](const Value& v) { return numberOf(v["qty"]) <= limit; })) {
     return false;
   }
-  QStringList parts{textOf(product["name"]), textOf(product["category"]), textOf(product["brand"])};
-  for (const Value& v : variants) parts << textOf(v["barcode"]) << textOf(v["size"]) << textOf(v["color"]);
-  return parts.join(QLatin1Char(' ')).toLower().contains(search_.toLower());
+  return entry.searchText.contains(needle);
 }
 
-QVariantList StockScreenState::products() const {
+QVariantMap StockScreenState::shownEntry(const Entry& entry, bool expanded, double limit) {
+  const Value& product = entry.product;
+  StockSum stock;
+  QVariantList lines;
+  for (const Value& v : entry.variants) {
+    stock.add(v["qty"]);
+    if (!expanded) continue;
+    lines.append(QVariantMap{
+        {QStringLiteral("title"), QStringLiteral("Size: ") + dashed(textOf(v["size"])) + QStringLiteral("   Color: ") +
+                                      dashed(textOf(v["color"]))},
+        {QStringLiteral("subtitle"), QStringLiteral("Barcode: ") + textOf(v["barcode"]) + QStringLiteral("  •  MRP ") +
+                                         money(numberOf(v["salePrice"]))},
+        {QStringLiteral("stock"), plainNumber(v["qty"])},
+        {QStringLiteral("low"), numberOf(v["qty"]) <= limit}});
+  }
+  return QVariantMap{
+      {QStringLiteral("productId"), static_cast<qint64>(entry.id)},
+      {QStringLiteral("name"), textOf(product["name"])},
+      {QStringLiteral("subtitle"), textOf(product["category"]) + QStringLiteral(" ") + textOf(product["brand"]) +
+                                       QStringLiteral("  •  ") + QString::number(entry.variants.size()) +
+                                       QStringLiteral(" variants  •  Stock: ") + plainNumber(stock.value())},
+      {QStringLiteral("photo"), textOf(product["photo"])},
+      {QStringLiteral("expanded"), expanded},
+      {QStringLiteral("variants"), lines}};
+}
+
+QList<QVariantMap> StockScreenState::products() const {
   const double limit = Db::settingNumber("lowStock", 2);
-  static const korvan::List kNone;
-  QVariantList shown;
-  for (const Value& product : data_.products) {
-    const std::int64_t id = idOf(product["id"]).value_or(0);
-    const auto found = data_.variants.find(id);
-    const korvan::List& variants = found == data_.variants.end() ? kNone : found->second;
-    if (!passes(product, variants, limit)) continue;
-    StockSum stock;
-    QVariantList lines;
-    for (const Value& v : variants) {
-      stock.add(v["qty"]);
-      lines.append(QVariantMap{
-          {QStringLiteral("title"), QStringLiteral("Size: ") + dashed(textOf(v["size"])) + QStringLiteral("   Color: ") +
-                                        dashed(textOf(v["color"]))},
-          {QStringLiteral("subtitle"), QStringLiteral("Barcode: ") + textOf(v["barcode"]) + QStringLiteral("  •  MRP ") +
-                                           money(numberOf(v["salePrice"]))},
-          {QStringLiteral("stock"), plainNumber(v["qty"])},
-          {QStringLiteral("low"), numberOf(v["qty"]) <= limit}});
-    }
-    shown.append(QVariantMap{
-        {QStringLiteral("id"), static_cast<qint64>(id)},
-        {QStringLiteral("name"), textOf(product["name"])},
-        {QStringLiteral("subtitle"), textOf(product["category"]) + QStringLiteral(" ") + textOf(product["brand"]) +
-                                         QStringLiteral("  •  ") + QString::number(variants.size()) +
-                                         QStringLiteral(" variants  •  Stock: ") + plainNumber(stock.value())},
-        {QStringLiteral("photo"), textOf(product["photo"])},
-        {QStringLiteral("expanded"), expanded_.contains(id)},
-        {QStringLiteral("variants"), lines}});
+  const QString needle = search_.toLower();
+  QList<QVariantMap> shown;
+  for (const Entry& entry : data_.entries) {
+    if (passes(entry, limit, needle)) shown.append(shownEntry(entry, expanded_.contains(entry.id), limit));
   }
   return shown;
 }
 
 bool StockScreenState::canEdit() const { return Auth::can("stock_edit"); }
-bool StockScreenState::canPrintLabels() const { return Auth::can("labels") && inModule(kLabelsPage); }
-bool StockScreenState::canScan() const { return inModule(kScanPage); }
+bool StockScreenState::canPrintLabels() const { return Auth::can("labels"); }
 
 void StockScreenState::toggle(qint64 productId) {
   if (!expanded_.remove(productId)) expanded_.insert(productId);
-  notify();
+  redraw();
 }
 
 void StockScreenState::openEditor(const Value& product) {
@@ -173,8 +193,8 @@ void StockScreenState::openEditor(const Value& product) {
 
 void StockScreenState::editProduct(qint64 productId) {
   if (!canEdit()) return;
-  for (const Value& product : data_.products) {
-    if (idOf(product["id"]) == productId) return openEditor(product);
+  for (const Entry& entry : data_.entries) {
+    if (entry.id == productId) return openEditor(entry.product);
   }
 }
 
@@ -189,7 +209,6 @@ void StockScreenState::printLabels() {
 }
 
 void StockScreenState::scanFind() {
-  if (!canScan()) return;
   runDetached(
       [](QPointer<StockScreenState> self, QCoro::Task<QVariant> scanned) -> QCoro::Task<> {
         const QVariant code = co_await std::move(scanned);

@@ -2,11 +2,13 @@
 
 #include <QSet>
 #include <QString>
-#include <QVariantList>
+#include <QList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-#include <map>
+#include <vector>
 
 #include "korvan/value.h"
+#include "screens/components/rows_model.h"
 #include "screens/shell/screen_state.h"
 
 // Every product with its variants, a search, a low-stock filter and the stock
@@ -19,12 +21,12 @@ class StockScreenState : public ScreenState {
   Q_PROPERTY(bool lowOnly READ lowOnly WRITE setLowOnly NOTIFY changed)
   Q_PROPERTY(QString lowChipText READ lowChipText NOTIFY changed)
   Q_PROPERTY(QString totalsText READ totalsText NOTIFY changed)
-  // Each shown product as {id, name, subtitle, photo, expanded, variants:
-  // [{title, subtitle, stock, low}]}.
-  Q_PROPERTY(QVariantList products READ products NOTIFY changed)
+  // The shown products: productId, name, subtitle, photo, expanded and
+  // variants [{title, subtitle, stock, low}]. One model for the screen's life,
+  // so a reload redraws the entries in place and the list keeps its place.
+  Q_PROPERTY(RowsModel* products READ productsModel CONSTANT)
   Q_PROPERTY(bool canEdit READ canEdit CONSTANT)
   Q_PROPERTY(bool canPrintLabels READ canPrintLabels CONSTANT)
-  Q_PROPERTY(bool canScan READ canScan CONSTANT)
 
  public:
   explicit StockScreenState(QObject* parent = nullptr);
@@ -35,10 +37,11 @@ class StockScreenState : public ScreenState {
   void setLowOnly(bool on);
   QString lowChipText() const;
   QString totalsText() const;
-  QVariantList products() const;
+  RowsModel* productsModel() const { return rows_; }
+  // The shown products, as the model holds them.
+  QList<QVariantMap> products() const;
   bool canEdit() const;
   bool canPrintLabels() const;
-  bool canScan() const;
 
   Q_INVOKABLE void toggle(qint64 productId);
   Q_INVOKABLE void editProduct(qint64 productId);
@@ -51,17 +54,27 @@ class StockScreenState : public ScreenState {
   void showFailure(const QString& text) override { toast(text); }
 
  private:
+  // A product with its variants and the texts the filter reads, made once a load.
+  struct Entry {
+    korvan::Value product;
+    std::int64_t id = 0;
+    korvan::List variants;
+    QString sortName;    // lower case
+    QString searchText;  // name, category, brand, then each variant's barcode, size, colour; lower case
+  };
   struct Loaded {
-    korvan::List products;
-    std::map<std::int64_t, korvan::List> variants;
+    std::vector<Entry> entries;  // by sortName
     korvan::List allVariants;
   };
   static QCoro::Task<Loaded> read();
-  bool passes(const korvan::Value& product, const korvan::List& variants, double limit) const;
+  bool passes(const Entry& entry, double limit, const QString& needle) const;
+  static QVariantMap shownEntry(const Entry& entry, bool expanded, double limit);
   void openEditor(const korvan::Value& product);
+  void redraw();
 
   QString search_;
   bool lowOnly_ = false;
   QSet<qint64> expanded_;
   Loaded data_;
+  RowsModel* rows_;
 };

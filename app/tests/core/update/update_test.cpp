@@ -52,11 +52,15 @@ class UpdateTest : public ::testing::Test {
   }
 
   // The real service serving the fixture folder.
-  void serve(const Value& versionDocument, const std::optional<QByteArray>& dmg) {
-    writeFile(updates.filePath("version.json"), QByteArray::fromStdString(korvan::toJson(versionDocument)));
+  // Without a document, the service answers 404 for it.
+  void serve(const std::optional<Value>& versionDocument, const std::optional<QByteArray>& dmg) {
+    if (versionDocument) publish(*versionDocument);
     if (dmg) writeFile(updates.filePath("ZARNIK.dmg"), *dmg);
     service = std::make_unique<service::testing::ServiceProcess>(data.path(), QStringList{"--updates", updates.path()});
     ASSERT_TRUE(site::setRootForTests(service->baseUrl()));
+  }
+  void publish(const Value& versionDocument) {
+    writeFile(updates.filePath("version.json"), QByteArray::fromStdString(korvan::toJson(versionDocument)));
   }
   static QString downloaded(const Value& offer) {
     return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + "/" + desktopUpdate::fileName(offer);
@@ -164,6 +168,26 @@ TEST_F(UpdateTest, AStalledDownloadFailsAndAMovingOneWithoutALengthShowsNoFracti
   const std::string failure = failureOf(installDesktopUpdate(offer, {}));
   EXPECT_FALSE(failure.empty());
   EXPECT_FALSE(QFile::exists(downloaded(offer))) << "a broken download leaves nothing under the release's name";
+}
+
+TEST_F(UpdateTest, NothingShowsWhileTheServiceHasNoDocumentAndTheNextCheckFindsOne) {
+  QStringList shown;
+  Updater::showOffer = [&shown](QObject*, Value offer) -> QCoro::Task<bool> {
+    shown << QString::fromStdString(std::string(offer["key"].asText()));
+    co_return false;
+  };
+  Updater::firstDelay = std::chrono::milliseconds(10);
+  Updater::period = std::chrono::milliseconds(150);
+  serve(std::nullopt, std::nullopt);
+  EXPECT_FALSE(run(Updater::latest()).has_value()) << "a 404 is no offer";
+  QObject home;
+  Updater::watch(&home);
+  QTest::qWait(500);
+  EXPECT_TRUE(shown.isEmpty());
+  publish(Map{{"build", 42}, {"macSha256", "ab"}});
+  ASSERT_TRUE(QTest::qWaitFor([&shown] { return !shown.isEmpty(); }, 5000));
+  EXPECT_EQ(shown.front(), "desktop 42");
+  Updater::reset();
 }
 
 TEST_F(UpdateTest, LaterHoldsAnOfferForTheRunAndANewerBuildComesBack) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <qcoro/qcorotimer.h>
 #include <algorithm>
 #include <memory>
@@ -443,6 +444,38 @@ TEST_F(ProductEdit, DeletingAsksThenMovesTheProductToTheBin) {
   EXPECT_EQ(all(Db::trash).size(), 1u);
 }
 
+// The scan screen answers a code typed into its field (no camera in these tests).
+void scanTyped(const QString& code) {
+  ASSERT_TRUE(gui::waitFor([] { return on("scanScreen"); }));
+  QQuickItem* typed = app->waitForShown(QStringLiteral("typedCode"));
+  ASSERT_NE(typed, nullptr);
+  app->type(typed, code);
+  clickNamed("typedCodeDone");
+}
+
+TEST_F(ProductEdit, TheRowScanButtonPutsTheScannedCodeInItsOwnRowAndBackKeepsIt) {
+  openNew();
+  setField("sizesField", QStringLiteral("M, L"));
+  clickNamed("createVariantsButton");
+  ASSERT_TRUE(gui::waitFor([] { return shownInOrder("rowScan").size() == 2; }));
+  setRowField("rowBarcode", 1, QStringLiteral("typed"));
+  app->click(shownInOrder("rowScan")[1]);
+  scanTyped(QStringLiteral(" 8901234567890 "));
+  ASSERT_TRUE(gui::waitFor([] { return on("productEditScreen") && shownInOrder("rowBarcode").size() == 2; }));
+  EXPECT_TRUE(gui::waitFor([] { return editor()->form().rows[1].barcode == QStringLiteral("8901234567890"); }));
+  EXPECT_EQ(app->text(shownInOrder("rowBarcode")[1]->property("editor").value<QQuickItem*>()),
+            QStringLiteral("8901234567890"));
+  EXPECT_EQ(editor()->form().rows[0].barcode, QString());
+
+  app->click(shownInOrder("rowScan")[0]);
+  ASSERT_TRUE(gui::waitFor([] { return on("scanScreen"); }));
+  clickNamed("backButton");
+  ASSERT_TRUE(gui::waitFor([] { return on("productEditScreen"); }));
+  QTest::qWait(50);
+  EXPECT_EQ(editor()->form().rows[0].barcode, QString()) << "Back answers no code";
+  EXPECT_EQ(editor()->form().rows[1].barcode, QStringLiteral("8901234567890"));
+}
+
 TEST_F(ProductEdit, Screenshots) {
   openNew();
   setField("nameField", QStringLiteral("Men Cotton Shirt"));
@@ -459,6 +492,12 @@ TEST_F(ProductEdit, Screenshots) {
   openExisting(shirt);
   ASSERT_TRUE(gui::waitFor([] { return shownInOrder("rowBarcode").size() == 2; }));
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("product-edit")));
+  // The variant rows with their scan buttons.
+  QQuickItem* content = app->find(QStringLiteral("productEditContent"));
+  ASSERT_NE(content, nullptr);
+  content->setProperty("contentY", content->property("contentHeight").toReal() - content->height());
+  QTest::qWait(100);
+  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("product-edit-rows")));
 }
 
 // ---- the stock list ------------------------------------------------------------------
@@ -577,6 +616,88 @@ TEST_F(Stock, AUserWithoutStockEditSeesNoEditorButtons) {
   EXPECT_TRUE(app->shown(QStringLiteral("newProductButton")).empty());
   EXPECT_TRUE(app->shown(QStringLiteral("editProductButton")).empty());
   EXPECT_TRUE(app->shown(QStringLiteral("printLabelsButton")).empty());
+}
+
+TEST_F(Stock, FindByBarcodeOpensTheFoundProductsEditorForThoseWhoMayEditIt) {
+  const std::int64_t shirt = store(Db::products, product("Shirt"));
+  store(Db::products, product("Jeans"));
+  store(Db::variants, variant(shirt, "M", "20000005", 4.0));
+  store(Db::variants, variant(404, "M", "20000009", 1.0));  // its product is gone
+  const Value staff = Map{{"id", 7}, {"username", "ravi"}, {"name", "Ravi"}, {"role", "staff"},
+                          {"perms", Map{{"stock", true}, {"stock_edit", false}, {"labels", true}}}};
+  struct Case {
+    const char* what;
+    Value user;
+    QString code;
+    QString toast;       // empty: none
+    bool opensEditor;
+  };
+  const std::vector<Case> cases = {
+      {"a code no variant has", kOwner, QStringLiteral("999"), QStringLiteral("This barcode is not in stock"), false},
+      {"a variant of a removed product", kOwner, QStringLiteral("20000009"), QString(), false},
+      {"found, without stock_edit", staff, QStringLiteral("20000005"), QString(), false},
+      {"found, typed with spaces", kOwner, QStringLiteral(" 20000005 "), QString(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Auth::currentUser = c.user;
+    toasts.clear();
+    openStock();
+    clickNamed("findByBarcodeButton");
+    scanTyped(c.code);
+    if (c.opensEditor) {
+      ASSERT_TRUE(gui::waitFor([] { return on("productEditScreen") && editor() && editor()->rowsLoaded(); }));
+      EXPECT_EQ(editor()->property("name").toString(), QStringLiteral("Shirt"));
+      editor()->back();
+    } else {
+      ASSERT_TRUE(gui::waitFor([] { return on("stockScreen"); }));
+      if (!c.toast.isEmpty()) {
+        EXPECT_TRUE(gui::waitFor([] { return !toasts.isEmpty(); }));
+      }
+      QTest::qWait(100);
+      EXPECT_TRUE(on("stockScreen")) << "nothing opens";
+      EXPECT_EQ(toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast});
+    }
+    ASSERT_TRUE(gui::waitFor([] { return on("stockScreen"); }));
+    stockState()->back();
+    ASSERT_TRUE(closed());
+  }
+}
+
+TEST_F(Stock, PrintBarcodeLabelsOpensTheLabelScreen) {
+  openStock();
+  clickNamed("printLabelsButton");
+  EXPECT_TRUE(gui::waitFor([] { return on("labelPrintScreen"); }));
+}
+
+TEST_F(Stock, AReloadKeepsTheListsPlaceAndTheExpandedProducts) {
+  std::int64_t last = 0;
+  std::int64_t lastVariant = 0;
+  for (int i = 0; i < 30; ++i) {
+    last = store(Db::products, product(QStringLiteral("Product %1").arg(i, 2, 10, QLatin1Char('0')).toStdString()));
+    lastVariant = store(Db::variants, variant(last, "M", std::to_string(7000 + i), 5.0));
+  }
+  openStock();
+  QQuickItem* list = app->find(QStringLiteral("stockList"));
+  ASSERT_NE(list, nullptr);
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");
+  ASSERT_TRUE(gui::waitFor([] { return shownTexts("productName").contains(QStringLiteral("Product 29")); }));
+  expand(QStringLiteral("Product 29"));
+  ASSERT_TRUE(gui::waitFor([] { return shownTexts("variantStock") == QStringList{"5.0"}; }));
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");
+  QTest::qWait(50);
+  const qreal bottom = list->property("contentY").toReal();
+  ASSERT_GT(bottom, 200) << "the list is longer than the window";
+
+  // A sale synced from another device takes 2 pieces.
+  wait(Db::db->transaction([&lastVariant](korvan::Transaction& txn) -> QCoro::Task<int> {
+    co_await Db::changeStock(txn, lastVariant, Value(-2));
+    co_return 0;
+  }));
+  Db::tick().bump();
+  ASSERT_TRUE(gui::waitFor([] { return shownTexts("variantStock") == QStringList{"3.0"}; }))
+      << "reloaded, still expanded: " << shownTexts("variantStock").join('|').toStdString();
+  EXPECT_EQ(list->property("contentY").toReal(), bottom) << "the list stays where it was";
 }
 
 TEST_F(Stock, Screenshots) {
