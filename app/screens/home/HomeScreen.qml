@@ -225,28 +225,20 @@ Page {
                 height: 48
                 radius: 14
                 color: Theme.tertiary
-                Icon {
-                    x: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "cart_arrow"
-                    size: 22
-                    color: Theme.onTertiary
-                }
                 Text {
                     objectName: "ordersBannerText"
                     anchors.left: parent.left
                     anchors.leftMargin: 50
                     anchors.verticalCenter: parent.verticalCenter
-                    text: home.newOrders + " new online order" + (home.newOrders === 1 ? "" : "s")
+                    text: home.newOrders + " new online order" + (home.newOrders === 1 ? "" : "s") + "  →"
                     color: Theme.onTertiary
                     font.pixelSize: 15
                     font.bold: true
                 }
                 Icon {
-                    anchors.right: parent.right
-                    anchors.rightMargin: 14
+                    x: 16
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "chevron_right"
+                    name: "cart_arrow"
                     size: 22
                     color: Theme.onTertiary
                 }

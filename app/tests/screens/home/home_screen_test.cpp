@@ -347,7 +347,7 @@ TEST_F(Home, NewOrdersShowABannerAndABadge) {
     gui::waitFor([] { return !app->waitForShown(QStringLiteral("logoutButton"), 50); });
     return badge;
   };
-  EXPECT_EQ(app->text(app->find(QStringLiteral("ordersBannerText"))), QStringLiteral("1 new online order"));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("ordersBannerText"))), QStringLiteral("1 new online order  →"));
   if (!landed({"Online Orders"}).isEmpty()) {
     EXPECT_EQ(menuBadge(), QStringLiteral("1 new"));
   }
@@ -355,7 +355,7 @@ TEST_F(Home, NewOrdersShowABannerAndABadge) {
   store(Db::orders, Map{{"status", "new"}});
   Db::tick().bump();
   EXPECT_TRUE(gui::waitFor([] { return homeState()->newOrders() == 3; }));
-  EXPECT_EQ(app->text(app->find(QStringLiteral("ordersBannerText"))), QStringLiteral("3 new online orders"));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("ordersBannerText"))), QStringLiteral("3 new online orders  →"));
   if (!landed({"Online Orders"}).isEmpty()) {
     EXPECT_EQ(menuBadge(), QStringLiteral("3 new"));
   }
@@ -529,7 +529,7 @@ TEST_F(Home, EveryIconTheFrameNamesIsDrawn) {
   std::unique_ptr<QObject> icon(component.create());
   ASSERT_TRUE(icon) << component.errorString().toStdString();
   const QVariantMap paths = icon->property("paths").toMap();
-  QStringList names = {"home", "bag", "logout", "cloud_done", "cloud_off", "search", "chevron_right", "cart_arrow"};
+  QStringList names = {"home", "bag", "logout", "cloud_done", "cloud_off", "search", "cart_arrow"};
   for (const MenuEntry& entry : menuEntries()) names.append(entry.icon);
   for (const QString& name : names) EXPECT_FALSE(paths.value(name).toString().isEmpty()) << name.toStdString();
 }
