@@ -144,67 +144,78 @@ Page {
         width: 300
         height: page.height + (page.header ? page.header.height : 0) + (page.footer ? page.footer.height : 0)
         background: Rectangle { color: Theme.surface }
-        Column {
+        // Fourteen entries do not fit a low window: the drawer scrolls.
+        Flickable {
             anchors.fill: parent
-            anchors.margins: 16
-            spacing: 4
-            Row {
-                spacing: 12
-                Rectangle {
-                    width: 44; height: 44; radius: 22
-                    color: Theme.primary
-                    Text { anchors.centerIn: parent; text: home.userInitial; color: Theme.onPrimary; font.pixelSize: 20; font.bold: true }
+            contentHeight: drawerColumn.implicitHeight + 32
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: drawerColumn
+                x: 16
+                y: 16
+                width: parent.width - 32
+                spacing: 2
+                Row {
+                    spacing: 12
+                    Rectangle {
+                        width: 44; height: 44; radius: 22
+                        color: Theme.primary
+                        Text { anchors.centerIn: parent; text: home.userInitial; color: Theme.onPrimary; font.pixelSize: 20; font.bold: true }
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { objectName: "drawerUser"; text: home.userName; color: Theme.onSurface; font.pixelSize: 16; font.bold: true }
+                        Text { text: home.shopName; color: Theme.muted; font.pixelSize: 13 }
+                    }
                 }
-                Column {
-                    anchors.verticalCenter: parent.verticalCenter
-                    Text { objectName: "drawerUser"; text: home.userName; color: Theme.onSurface; font.pixelSize: 16; font.bold: true }
-                    Text { text: home.shopName; color: Theme.muted; font.pixelSize: 13 }
+                Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
+                Repeater {
+                    model: drawer.opened || drawer.position > 0 ? home.menu : []
+                    ItemDelegate {
+                        objectName: "menuEntry"
+                        required property var modelData
+                        width: parent.width
+                        height: 44
+                        text: modelData.label
+                        contentItem: Row {
+                            spacing: 14
+                            Icon { name: modelData.icon; color: Theme.primary; size: 22; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: modelData.label; color: Theme.onSurface; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                objectName: "ordersBadge"
+                                visible: modelData.label === "Online Orders" && home.newOrders > 0
+                                text: home.newOrders + " new"
+                                color: Theme.tertiary
+                                font.pixelSize: 12
+                                font.bold: true
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                        onClicked: {
+                            drawer.close()
+                            home.openEntry(modelData.label)
+                        }
+                    }
                 }
-            }
-            Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
-            Repeater {
-                model: drawer.opened || drawer.position > 0 ? home.menu : []
+                Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
                 ItemDelegate {
-                    objectName: "menuEntry"
-                    required property var modelData
+                    objectName: "logoutButton"
                     width: parent.width
-                    text: modelData.label
+                    height: 44
+                    text: "Logout"
                     contentItem: Row {
                         spacing: 14
-                        Icon { name: modelData.icon; color: Theme.primary; size: 22; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: modelData.label; color: Theme.onSurface; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
-                        Text {
-                            objectName: "ordersBadge"
-                            visible: modelData.label === "Online Orders" && home.newOrders > 0
-                            text: home.newOrders + " new"
-                            color: Theme.tertiary
-                            font.pixelSize: 12
-                            font.bold: true
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
+                        Icon { name: "logout"; color: Theme.primary; size: 22; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: "Logout"; color: Theme.onSurface; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
                     }
                     onClicked: {
                         drawer.close()
-                        home.openEntry(modelData.label)
+                        home.logout()
                     }
                 }
+                Text { text: "Version 1.0.41"; color: Theme.muted; font.pixelSize: 12 }
             }
-            Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
-            ItemDelegate {
-                objectName: "logoutButton"
-                width: parent.width
-                text: "Logout"
-                contentItem: Row {
-                    spacing: 14
-                    Icon { name: "logout"; color: Theme.primary; size: 22; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: "Logout"; color: Theme.onSurface; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
-                }
-                onClicked: {
-                    drawer.close()
-                    home.logout()
-                }
-            }
-            Text { text: "Version 1.0.41"; color: Theme.muted; font.pixelSize: 12 }
         }
     }
 
