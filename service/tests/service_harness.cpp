@@ -5,7 +5,9 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimer>
+#include <csignal>
 #include <stdexcept>
+#include <sys/prctl.h>
 
 #include "korvan/errors.h"
 #include "korvan/json.h"
@@ -22,6 +24,9 @@ ServiceProcess::ServiceProcess(const QString& dataFolder, const QStringList& ext
   // Its error output (and any sanitizer report) shows in the test's output.
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+  // A test that crashes must not leave the service running: it would hold the
+  // test's output open and the test runner would wait on it.
+  process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
   process_.start(QStringLiteral(ZARNIK_SERVICE_PATH),
                  QStringList{QStringLiteral("--data"), dataFolder, QStringLiteral("--port"), QStringLiteral("0")} +
                      extraArguments);

@@ -75,12 +75,16 @@ struct Outcome {
 
 QCoro::Task<Outcome> exchanges() {
   Outcome outcome;
+  const std::int64_t device = Db::device();
   for (int exchange = 0; exchange < Sync::maxExchanges; ++exchange) {
     Sync::Page page = co_await outboxPage();
     const std::size_t sent = page.size();
     List ops;
     for (const korvan::RecordSnapshot& record : page) ops.push_back(Db::deep(record.value));
     const Value reply = co_await Sync::_post(QString::fromLatin1("sync"), syncBody(std::move(ops)));
+    // Turned off (or connected anew) while the request was out: the reply
+    // belongs to a connection that is gone and must not bring it back.
+    if (Db::device() != device) co_return outcome;
     const Sync::Applied applied = co_await Sync::_apply(reply, std::move(page));
     outcome.changed = outcome.changed || applied.changed;
     outcome.malformed += applied.malformed;
@@ -155,25 +159,31 @@ QCoro::Task<> Sync::run(bool rethrowErrors) {
   }
   busy = true;
   std::optional<SyncError> failure;
+  // A device turned off during the run stays "off".
+  const auto report = [](const QString& value) {
+    if (on()) status().set(value);
+  };
   try {
     const Outcome outcome = co_await exchanges();
-    if (outcome.complete) {
+    if (!on()) {
+      // Turned off meanwhile: nothing to report.
+    } else if (outcome.complete) {
       lastSync = Clock::now();
-      status().set(statusAfter(outcome));
+      report(statusAfter(outcome));
     } else {
       runAgain = true;  // more is waiting: the next run follows at once
     }
     if (outcome.changed) co_await afterChanges();
   } catch (const SyncError& error) {
-    status().set(QLatin1String("error:") + QString::fromStdString(error.what()));
+    report(QLatin1String("error:") + QString::fromStdString(error.what()));
     failure = error;
   } catch (const SyncUnreachable&) {
-    status().set(QString::fromLatin1("offline"));
+    report(QString::fromLatin1("offline"));
     failure = SyncError(kUnreachable);
   } catch (const std::exception& error) {
     // The disk or a transaction here, never the internet.
     const std::string message = std::string("the changes could not be saved on this device (") + error.what() + ")";
-    status().set(QLatin1String("error:") + QString::fromStdString(message));
+    report(QLatin1String("error:") + QString::fromStdString(message));
     failure = SyncError(message);
   }
   busy = false;

@@ -152,7 +152,32 @@ Page {
                 font.pixelSize: 13
                 wrapMode: Text.WrapAnywhere
             }
-            // The "New device?" block joins this column together with the sync screen.
+            Column {
+                objectName: "newDevice"
+                width: parent.width
+                visible: login.newDevice
+                topPadding: 20
+                spacing: 6
+                Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
+                Text {
+                    topPadding: 10
+                    text: "New device?"
+                    color: Theme.primary
+                    font.pixelSize: 15
+                    font.bold: true
+                }
+                Button {
+                    objectName: "connectToShop"
+                    width: parent.width
+                    text: "Connect to the shop (sync)"
+                    enabled: !login.busy
+                    flat: false
+                    Material.background: Theme.surface
+                    Material.foreground: Theme.primary
+                    font.capitalization: Font.MixedCase
+                    onClicked: login.openSync()
+                }
+            }
         }
     }
 }

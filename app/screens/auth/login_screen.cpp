@@ -6,6 +6,7 @@
 
 #include "core/auth/auth.h"
 #include "core/auth/session.h"
+#include "core/data/db.h"
 #include "screens/backup/folder_prompts.h"
 
 void LoginScreenState::setFirst(bool first) {
@@ -29,6 +30,8 @@ void LoginScreenState::setPassword(const QString& text) {
 QString LoginScreenState::shopName() const { return Session::shopName(); }
 
 QString LoginScreenState::logo() const { return Session::logoBase64(); }
+
+bool LoginScreenState::newDevice() const { return Db::device() == 0; }
 
 void LoginScreenState::login() {
   // A second Enter after a login succeeded (the screen is still there during
@@ -55,6 +58,7 @@ QString resetPage() { return QStringLiteral("screens/auth/ForgotPasswordScreen.q
 QVariantMap homeProperties(const QString& shopName) { return {{QStringLiteral("title"), shopName}}; }
 QVariantMap resetProperties(const QString& userId) { return {{QStringLiteral("userId"), userId}}; }
 QString homePage() { return QStringLiteral("screens/home/HomeScreen.qml"); }
+QString syncPage() { return QStringLiteral("screens/sync/SyncScreen.qml"); }
 
 }  // namespace
 
@@ -81,4 +85,15 @@ void LoginScreenState::forgotPassword() {
 
 void LoginScreenState::offerFolderCopy() {
   if (first_) runDetached(phoneFolderFirstOpen(this), "folder copy offer");
+}
+
+QCoro::Task<> LoginScreenState::openSyncScreen(QPointer<LoginScreenState> self) {
+  QCoro::Task<QVariant> shown = self->push(syncPage());
+  co_await std::move(shown);
+  if (self) self->notify();
+}
+
+void LoginScreenState::openSync() {
+  if (busy() || done_) return;
+  runDetached(openSyncScreen(this), "sync screen");
 }

@@ -21,6 +21,8 @@ class LoginScreenState : public ScreenState {
   Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY changed)
   Q_PROPERTY(QString shopName READ shopName CONSTANT)
   Q_PROPERTY(QString logo READ logo CONSTANT)
+  // Not connected to the shop's sync: the "New device?" block shows.
+  Q_PROPERTY(bool newDevice READ newDevice NOTIFY changed)
 
  public:
   using ScreenState::ScreenState;
@@ -33,6 +35,7 @@ class LoginScreenState : public ScreenState {
   void setPassword(const QString& text);
   QString shopName() const;
   QString logo() const;
+  bool newDevice() const;
 
   // The "Login" button and Enter in the password field: logs in with the
   // texts as typed. Does nothing while a login runs or once one succeeded.
@@ -42,6 +45,8 @@ class LoginScreenState : public ScreenState {
   // After the first frame of the first login screen: the folder copy is
   // offered once.
   Q_INVOKABLE void offerFolderCopy();
+  // "Connect to the shop (sync)": the sync screen; drawn again when it closes.
+  Q_INVOKABLE void openSync();
 
  private:
   bool first_ = false;
@@ -50,6 +55,7 @@ class LoginScreenState : public ScreenState {
   // After a login: the e-mail setup first when the user has no address, then home.
   static QCoro::Task<> enter(QPointer<LoginScreenState> self);
   static QCoro::Task<> openReset(QPointer<LoginScreenState> self, QString userId);
+  static QCoro::Task<> openSyncScreen(QPointer<LoginScreenState> self);
 
   bool done_ = false;
 };

@@ -1,3 +1,5 @@
+#include "core/platform/detached.h"
+#include "core/platform/site.h"
 #include "core/sync/sync.h"
 #include "support/db_fixture.h"
 #include "support/loopback_server.h"
@@ -196,6 +198,69 @@ TEST_F(SyncRun, NotConnectedRunsReturnAtOnce) {
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(Sync::status().value(), "off");
   EXPECT_EQ(Sync::statusText(), "Sync is off");
+}
+
+// A join that fails after "connect" changes nothing here: no configuration,
+// the outbox and counters as they were, no password left in the store.
+TEST_F(SyncRun, AJoinThatCannotFinishLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    bool lockedStore;
+    bool failingWrite;
+    const char* wantError;
+  };
+  const std::vector<Case> cases = {
+      {"a locked credential store", true, false, "The system's password store"},
+      {"a failed transaction", false, true, "disk full"},
+  };
+  LoopbackServer server([](const Request&) { return jsonResponse(200, R"({"ok":true,"device":2,"hasData":false})"); });
+  ASSERT_TRUE(site::setRootForTests(server.root()));
+  Db::syncConfig = Value();
+  run(Db::save(Db::products, Map{{"name", "Kept"}}));
+  const std::string countersBefore = json(counter("id")) + json(counter("op"));
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    credentials->secret.reset();
+    credentials->broken = test.lockedStore;
+    if (test.failingWrite) Db::onWrite = [] { throw std::runtime_error("disk full"); };
+    try {
+      run(Sync::join(QStringLiteral("shop-password"), []() -> QCoro::Task<bool> { co_return true; }));
+      ADD_FAILURE() << "joined";
+    } catch (const std::exception& error) {
+      EXPECT_NE(std::string(error.what()).find(test.wantError), std::string::npos) << error.what();
+    }
+    Db::onWrite = nullptr;
+    credentials->broken = false;
+    EXPECT_FALSE(credentials->secret.has_value());
+    EXPECT_FALSE(Sync::on());
+    EXPECT_TRUE(Db::syncConfig.isNull());
+    EXPECT_TRUE(stored(Db::meta, Value("sync")).isNull());
+    EXPECT_TRUE(pendingOps().empty());
+    EXPECT_EQ(json(counter("id")) + json(counter("op")), countersBefore);
+    EXPECT_EQ(run(Db::products.count(*Db::db)), 1);
+  }
+  site::setRootForTests(QString());
+}
+
+TEST_F(SyncRun, TurningSyncOffDuringAnExchangeDropsItsReply) {
+  LoopbackServer server([](const Request&) {
+    runDetached(Sync::disconnect(), "turning sync off");
+    // The reply comes once the device is off.
+    LoopbackServer::Response response;
+    response.chunks = {QByteArray(), R"({"ok":true,"changes":[{"s":"products","id":4,"d":{"name":"Late"}}],"seq":9})"};
+    response.pause = std::chrono::milliseconds(150);
+    return response;
+  });
+  connectTo(server.root() + "/api");
+  queue(2);
+  Sync::status().set("ok");
+  run(Sync::run());
+  EXPECT_EQ(server.requests().size(), 1);
+  EXPECT_EQ(Sync::status().value(), "off");
+  EXPECT_FALSE(Sync::on());
+  EXPECT_TRUE(stored(Db::meta, Value("sync")).isNull()) << "the configuration is not written back";
+  EXPECT_TRUE(stored(Db::products, Value(4)).isNull());
+  EXPECT_TRUE(pendingOps().empty());
 }
 
 TEST_F(SyncRun, StatusSentences) {
