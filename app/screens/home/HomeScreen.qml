@@ -396,7 +396,8 @@ Page {
                     radius: 40
                     clip: true
                     color: Theme.onPrimary
-                    Image { id: picture; anchors.fill: parent; source: home.showLogo ? "qrc:/assets/icon.png" : ""; fillMode: Image.PreserveAspectCrop; mipmap: true }
+                    // Decoded per screen: the shared picture cache keeps what it holds past the run's end.
+                    Image { id: picture; anchors.fill: parent; source: home.showLogo ? "qrc:/assets/icon.png" : ""; fillMode: Image.PreserveAspectCrop; mipmap: true; cache: false }
                 }
             }
 
