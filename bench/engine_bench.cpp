@@ -313,19 +313,29 @@ struct CommitFigures {
   Samples korvanMs, appendMs, sqliteMs;
   std::size_t bytes;
   double korvanFastestMs, appendFastestMs;
+  std::int64_t compactions;  // of the journal, by the commits
 };
 
-CommitFigures measureCommits(const fs::path& dir, const bench::ShopData& data) {
+// The bytes of a file from an offset on.
+std::string tailOf(const fs::path& path, std::uintmax_t from) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Saved bills committed into a journal, numbered from firstNumber on.
+CommitFigures measureCommits(Database& db, const fs::path& dir, const bench::ShopData& data, std::int64_t firstNumber) {
   constexpr int kCommits = 200;
-  const fs::path journal = dir / "commit.db";
-  fs::remove(journal);
+  const fs::path journal = db.path();
   std::vector<Value> stock(data.variants.begin(), data.variants.begin() + 6);
-  auto db = run(Database::open(journal.string()));
+  const std::int64_t compactionsBefore = db.exportStat().compactCount;
 
   // The bytes a saved bill appends, taken from a first commit.
   const auto before = fs::file_size(journal);
-  run(saveBill(*db, data.sales[0], stock, 1));
-  const std::string billBytes = slurp(journal).substr(before);
+  run(saveBill(db, data.sales[0], stock, firstNumber));
+  const std::string billBytes = tailOf(journal, before);
 
   const fs::path bare = dir / "bare-append.log";
   fs::remove(bare);
@@ -353,8 +363,12 @@ CommitFigures measureCommits(const fs::path& dir, const bench::ShopData& data) {
   std::vector<double> korvanTimes, appendTimes, sqliteTimes;
   for (int i = 1; i < kCommits; ++i) {
     const Value& sale = data.sales[static_cast<std::size_t>(i)];
+    // The program's event loop turns between two bills. Without that turn the
+    // engine takes the bare append and SQLite's commit just before for a
+    // stretch of its own work and pauses for the loop inside the bill.
+    QCoreApplication::processEvents();
     auto start = Clock::now();
-    run(saveBill(*db, sale, stock, i + 1));
+    run(saveBill(db, sale, stock, firstNumber + i));
     korvanTimes.push_back(millisecondsSince(start));
 
     start = Clock::now();
@@ -375,8 +389,13 @@ CommitFigures measureCommits(const fs::path& dir, const bench::ShopData& data) {
   sqlite3_finalize(put.statement);
   put.statement = nullptr;
   sqlite3_close(sql);
-  CommitFigures figures{{}, {}, {}, billBytes.size(), *std::min_element(korvanTimes.begin(), korvanTimes.end()),
-                        *std::min_element(appendTimes.begin(), appendTimes.end())};
+  CommitFigures figures{{},
+                        {},
+                        {},
+                        billBytes.size(),
+                        *std::min_element(korvanTimes.begin(), korvanTimes.end()),
+                        *std::min_element(appendTimes.begin(), appendTimes.end()),
+                        db.exportStat().compactCount - compactionsBefore};
   const std::size_t block = korvanTimes.size() / kSamples;
   const auto blockMedian = [block](const std::vector<double>& times, int index) {
     return median(std::vector<double>(times.begin() + index * block, times.begin() + (index + 1) * block));
@@ -387,6 +406,15 @@ CommitFigures measureCommits(const fs::path& dir, const bench::ShopData& data) {
     figures.sqliteMs.add(blockMedian(sqliteTimes, i));
   }
   return figures;
+}
+
+// Into a new journal of their own: there about every third bill passes the
+// compaction threshold (each one rewrites six variants and the counter).
+CommitFigures measureCommitsOnNewJournal(const fs::path& dir, const bench::ShopData& data) {
+  const fs::path journal = dir / "commit.db";
+  fs::remove(journal);
+  auto db = run(Database::open(journal.string()));
+  return measureCommits(*db, dir, data, 1);
 }
 
 double bareWrite(const fs::path& path, const std::string& bytes) {
@@ -414,6 +442,14 @@ std::string fixed(double value, int decimals = 2) {
 
 std::string range(const Samples& samples, int decimals = 2) {
   return fixed(samples.min(), decimals) + "/" + fixed(samples.mid(), decimals) + "/" + fixed(samples.max(), decimals);
+}
+
+void printCommits(const char* what, const CommitFigures& commits) {
+  std::cout << "commit " << what << ": korvan " << range(commits.korvanMs, 3) << " ms, bare append "
+            << range(commits.appendMs, 3) << " ms (" << fixed(commits.korvanMs.mid() / commits.appendMs.mid(), 3)
+            << "x), SQLite " << range(commits.sqliteMs, 3) << " ms (" << commits.bytes << " bytes); fastest: korvan "
+            << fixed(commits.korvanFastestMs, 3) << " ms, bare append " << fixed(commits.appendFastestMs, 3) << " ms; "
+            << commits.compactions << " of the commits compacted the journal\n";
 }
 
 void printTable(const std::vector<Row>& rows) {
@@ -539,12 +575,13 @@ int measure(const fs::path& dir, const std::string& nedbScript, const fs::path& 
   std::cout << "find: korvan " << range(findMs) << " ms, SQLite " << range(sqliteFindMs) << " ms; against SQLite: "
             << sqliteCheck << "; against NeDB: " << nedbCheck << '\n';
 
-  // 2. Commits.
+  // 2. Commits: into the shop's journal just opened, as the program saves a
+  // bill, and into a new journal, whose commits compact it often.
   const bench::ShopData commitData = bench::makeShopData(200);
-  const CommitFigures commits = measureCommits(dir, commitData);
-  std::cout << "commit: korvan " << range(commits.korvanMs, 3) << " ms, bare append " << range(commits.appendMs, 3)
-            << " ms, SQLite " << range(commits.sqliteMs, 3) << " ms (" << commits.bytes << " bytes); fastest: korvan "
-            << fixed(commits.korvanFastestMs, 3) << " ms, bare append " << fixed(commits.appendFastestMs, 3) << " ms\n";
+  const CommitFigures commits = measureCommits(*db, dir, commitData, saleCount + 1);
+  printCommits("into the opened journal", commits);
+  const CommitFigures newJournalCommits = measureCommitsOnNewJournal(dir, commitData);
+  printCommits("into a new journal", newJournalCommits);
 
   // 4. Compaction from the records in memory, in turns with the bare write of its bytes.
   Samples compactMs, compactStallMs, bareWriteMs;
@@ -566,7 +603,7 @@ int measure(const fs::path& dir, const std::string& nedbScript, const fs::path& 
       {"1. open of the journal", opens.openMs, "ms",
        {{"simdjson read+parse", opens.readAndParseMs}, {"simdjson parse", opens.parseMs}, {"NeDB load", Samples{{nedb.loadMs}}}},
        "<= 2x the read+parse", opens.openMs.mid() <= 2 * opens.readAndParseMs.mid()},
-      {"2. commit of a saved bill (8 records)", commits.korvanMs, "ms",
+      {"2. commit of a saved bill (8 records) into the opened journal", commits.korvanMs, "ms",
        {{"bare append+fdatasync", commits.appendMs}, {"SQLite WAL FULL", commits.sqliteMs}}, "<= 1.2x the bare append",
        commits.korvanMs.mid() <= 1.2 * commits.appendMs.mid()},
       {"3. month filter, date desc, limit 50", findMs, "ms", {{"SQLite json_extract", sqliteFindMs}, {"NeDB find", nedb.findMs}},
@@ -586,6 +623,10 @@ int measure(const fs::path& dir, const std::string& nedbScript, const fs::path& 
                 {"commitBytes", Value(static_cast<std::int64_t>(commits.bytes))},
                 {"commitFastestMs", Value(commits.korvanFastestMs)},
                 {"bareAppendFastestMs", Value(commits.appendFastestMs)},
+                {"commitCompactions", Value(commits.compactions)},
+                {"newJournalCommitMs", samplesValue(newJournalCommits.korvanMs)},
+                {"newJournalBareAppendMs", samplesValue(newJournalCommits.appendMs)},
+                {"newJournalCommitCompactions", Value(newJournalCommits.compactions)},
                 {"openStallMs", samplesValue(opens.stallMs)},
                 {"findStallMs", samplesValue(findStallMs)},
                 {"compactStallMs", samplesValue(compactStallMs)},
@@ -612,10 +653,7 @@ int profileFind(const fs::path& dir, int rounds) {
 
 // Only the commits, for a profiler.
 int profileCommits(const fs::path& dir) {
-  const CommitFigures commits = measureCommits(dir, bench::makeShopData(200));
-  std::cout << "commit: korvan " << range(commits.korvanMs, 3) << " ms, bare append " << range(commits.appendMs, 3)
-            << " ms, SQLite " << range(commits.sqliteMs, 3) << " ms; fastest: korvan " << fixed(commits.korvanFastestMs, 3)
-            << " ms, bare append " << fixed(commits.appendFastestMs, 3) << " ms\n";
+  printCommits("into a new journal", measureCommitsOnNewJournal(dir, bench::makeShopData(200)));
   return 0;
 }
 

@@ -103,11 +103,11 @@ QCoro::Task<> Database::Impl::writeCommit(PendingCommit& commit) {
   std::exception_ptr appendFailure;
   if (!writeError) {
     try {
-      std::string bytes;
+      ByteBuffer bytes;
       const auto count = static_cast<std::int64_t>(commit.records.size());
       for (const auto& [store, record] : commit.records)
         appendCommitLine(bytes, record->key, store->name(), record->deleted, record->value, bytes.empty() ? count : 0);
-      storage.appendDurably(bytes);
+      storage.appendDurably(bytes.view());
     } catch (...) {
       appendFailure = std::current_exception();
     }

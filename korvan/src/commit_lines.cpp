@@ -1,6 +1,7 @@
 #include "commit_lines.h"
 
 #include "codec.h"
+#include "json_out.h"
 #include "korvan/errors.h"
 #include "korvan/json.h"
 
@@ -13,34 +14,52 @@ std::string commitLineText(const RecordLine& record, std::int64_t commitLines) {
   return toJson(toJsonEncodable(map));
 }
 
+namespace {
+
+// The members in the order of recordLineMap, then "lines"; the line map
+// itself is never a one-member map, so the codec leaves it as it is.
+void writeCommitLine(JsonOut& out, const Value& key, std::string_view store, bool deleted, const Value& value,
+                     std::int64_t commitLines) {
+  out.put("{\"key\":");
+  writeJson(out, key, false);
+  if (deleted) out.put(",\"deleted\":true");
+  if (store != kMainStoreName) {
+    out.put(",\"store\":");
+    writeJsonText(out, store);
+  }
+  if (!deleted) {
+    out.put(",\"value\":");
+    writeJson(out, value, true);
+  }
+  if (commitLines > 1) {
+    out.put(",\"");
+    out.put(kCommitLinesMember);
+    out.put("\":");
+    writeJson(out, Value(commitLines), false);
+  }
+  out.put("}\n");
+}
+
+}  // namespace
+
 void appendCommitLine(std::string& out, const Value& key, std::string_view store, bool deleted, const Value& value,
                       std::int64_t commitLines) {
-  // The members in the order of recordLineMap, then "lines"; the line map
-  // itself is never a one-member map, so the codec leaves it as it is.
   const std::size_t sizeBefore = out.size();
   try {
-    out += "{\"key\":";
-    appendJson(out, key);
-    if (deleted) out += ",\"deleted\":true";
-    if (store != kMainStoreName) {
-      out += ",\"store\":";
-      appendJson(out, Value(store));
-    }
-    if (!deleted) {
-      out += ",\"value\":";
-      appendEncodedJson(out, value);
-    }
-    if (commitLines > 1) {
-      out += ",\"";
-      out += kCommitLinesMember;
-      out += "\":";
-      appendJson(out, Value(commitLines));
-    }
-    out += "}\n";
+    JsonOut sink(out);
+    writeCommitLine(sink, key, store, deleted, value, commitLines);
+    sink.finish();
   } catch (...) {
     out.resize(sizeBefore);
     throw;
   }
+}
+
+void appendCommitLine(ByteBuffer& out, const Value& key, std::string_view store, bool deleted, const Value& value,
+                      std::int64_t commitLines) {
+  JsonOut sink(out);
+  writeCommitLine(sink, key, store, deleted, value, commitLines);
+  sink.finish();
 }
 
 ReadLine readLine(std::string_view text, bool padded) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "journal_line.h"
+#include "json_out.h"
 
 namespace korvan {
 
@@ -22,6 +23,8 @@ std::string commitLineText(const RecordLine& record, std::int64_t commitLines);
 // and a line feed, written straight into out without building the line's
 // map; on failure out is left as it was.
 void appendCommitLine(std::string& out, const Value& key, std::string_view store, bool deleted, const Value& value,
+                      std::int64_t commitLines);
+void appendCommitLine(ByteBuffer& out, const Value& key, std::string_view store, bool deleted, const Value& value,
                       std::int64_t commitLines);
 
 // A later line of the file as the open reads it.

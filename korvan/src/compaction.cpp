@@ -41,11 +41,13 @@ QCoro::Task<> Database::Impl::compact() {
   // Batches small enough that one write stays within the cooperator's
   // budget; each is handed to the disk at once, so the final sync is short.
   constexpr std::size_t kBatchBytes = 1'000'000;
-  std::string buffer;
+  ByteBuffer buffer;
   std::int64_t lines = 0;
   if (metaNow) {
-    buffer += metaLineText(*metaNow);
-    buffer += '\n';
+    JsonOut metaLine(buffer);
+    metaLine.put(metaLineText(*metaNow));
+    metaLine.put('\n');
+    metaLine.finish();
     ++lines;
   }
   for (const auto& [name, records] : snapshot) {
@@ -54,13 +56,13 @@ QCoro::Task<> Database::Impl::compact() {
       appendCommitLine(buffer, record->key, name, false, record->value, 0);
       ++lines;
       if (buffer.size() > kBatchBytes) {
-        tmp->append(buffer);
+        tmp->append(buffer.view());
         tmp->startWriteback();
         buffer.clear();
       }
     }
   }
-  if (!buffer.empty()) tmp->append(buffer);
+  if (!buffer.empty()) tmp->append(buffer.view());
   auto replaced = storage.replaceWithTmp(*tmp);
   // Lines of commits made during the compaction still come after it.
   stat = ExportStat{lines + stat.lineCount - before.lineCount, stat.obsoleteLineCount - before.obsoleteLineCount,

@@ -11,6 +11,7 @@
 
 #include "codec.h"
 #include "double_text.h"
+#include "json_out.h"
 #include "korvan/errors.h"
 
 namespace korvan {
@@ -19,34 +20,54 @@ namespace {
 
 // ---------------------------------------------------------------- writing
 
+}  // namespace
+
+void JsonOut::grow(std::size_t size) {
+  // Doubling what this output wrote so far keeps the zeros that a string's
+  // resize writes to a small share of the bytes, and a short text's string
+  // no larger than appends would have made it.
+  const std::size_t more = std::max({size, used_ - start_, std::size_t{64}});
+  if (text_ != nullptr) {
+    text_->resize(used_ + more);
+    data_ = text_->data();
+    capacity_ = text_->size();
+  } else {
+    bytes_->grow(used_ + more, used_);
+    data_ = bytes_->data_.get();
+    capacity_ = bytes_->capacity_;
+  }
+}
+
+namespace {
+
 std::string nonFiniteText(double value) {
   if (std::isnan(value)) return "NaN";
   return value > 0 ? "Infinity" : "-Infinity";
 }
 
-void appendDouble(std::string& out, double value) {
+void appendDouble(JsonOut& out, double value) {
   if (!std::isfinite(value)) {
     throw argumentError("non finite double " + nonFiniteText(value) + " not supported");
   }
+  char* at = out.room(kDoubleTextRoom);
   const double magnitude = std::fabs(value);
-  if (magnitude >= 1e-6 && magnitude < 1e21 && appendShortDecimal(out, value)) return;
-  appendDoubleGenerally(out, value);
+  char* end = magnitude >= 1e-6 && magnitude < 1e21 ? writeShortDecimal(at, value) : nullptr;
+  out.endAt(end != nullptr ? end : writeDoubleGenerally(at, value));
 }
 
-
-void appendEscapedByte(std::string& out, unsigned char byte) {
+void appendEscapedByte(JsonOut& out, unsigned char byte) {
   switch (byte) {
-    case '"': out.append("\\\""); return;
-    case '\\': out.append("\\\\"); return;
-    case '\b': out.append("\\b"); return;
-    case '\f': out.append("\\f"); return;
-    case '\n': out.append("\\n"); return;
-    case '\r': out.append("\\r"); return;
-    case '\t': out.append("\\t"); return;
+    case '"': out.put("\\\""); return;
+    case '\\': out.put("\\\\"); return;
+    case '\b': out.put("\\b"); return;
+    case '\f': out.put("\\f"); return;
+    case '\n': out.put("\\n"); return;
+    case '\r': out.put("\\r"); return;
+    case '\t': out.put("\\t"); return;
     default: {
       constexpr char hex[] = "0123456789abcdef";
       const char escaped[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 15]};
-      out.append(escaped, sizeof escaped);
+      out.put(std::string_view(escaped, sizeof escaped));
     }
   }
 }
@@ -61,48 +82,69 @@ bool wordNeedsCare(std::uint64_t word) {
   return ((controls | ((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes) | word) & highs) != 0;
 }
 
+std::uint64_t load8(const char* data) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, data, sizeof word);
+  return word;
+}
+
+void store8(char* at, std::uint64_t word) noexcept { std::memcpy(at, &word, sizeof word); }
+
 // Member names and most texts of a record are short and plain: one check
-// of two words and one append.
-bool appendShortPlainText(std::string& out, std::string_view text) {
+// of two words and two stores, all of fixed size. Texts of 8 to 16 bytes
+// are read as their first and last eight bytes (which may overlap), shorter
+// ones padded with plain blanks.
+bool appendShortPlainText(JsonOut& out, std::string_view text) {
   constexpr std::size_t kShortMax = 16;
   const std::size_t size = text.size();
   if (size > kShortMax) return false;
   constexpr std::uint64_t kBlanks = 0x2020202020202020;  // plain bytes for the unused places
-  std::uint64_t head = kBlanks;
+  const char* data = text.data();
+  std::uint64_t head;
   std::uint64_t tail = kBlanks;
-  if (size > 0) std::memcpy(&head, text.data(), std::min<std::size_t>(size, 8));
-  if (size > 8) std::memcpy(&tail, text.data() + 8, size - 8);
+  if (size >= 8) {
+    head = load8(data);
+    tail = load8(data + size - 8);
+  } else {
+    std::uint64_t bytes = 0;
+    if (size >= 4) {
+      std::uint32_t first, last;
+      std::memcpy(&first, data, sizeof first);
+      std::memcpy(&last, data + size - 4, sizeof last);
+      bytes = first | static_cast<std::uint64_t>(last) << (8 * (size - 4));
+    } else {
+      for (std::size_t i = 0; i < size; ++i) bytes |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+    }
+    head = bytes | kBlanks << (8 * size);
+  }
   if (wordNeedsCare(head) || wordNeedsCare(tail)) return false;
-  char quoted[kShortMax + 2];
-  quoted[0] = '"';
-  std::memcpy(quoted + 1, text.data(), size);
-  quoted[size + 1] = '"';
-  out.append(quoted, size + 2);
+  char* at = out.room(kShortMax + 2);
+  at[0] = '"';
+  store8(at + 1, head);  // a shorter text's blanks after it are scratch or overwritten by the quote
+  if (size >= 8) store8(at + 1 + size - 8, tail);
+  at[size + 1] = '"';
+  out.advance(size + 2);
   return true;
 }
 
-void appendText(std::string& out, std::string_view text) {
+void appendText(JsonOut& out, std::string_view text) {
   if (appendShortPlainText(out, text)) return;
-  out.push_back('"');
+  out.put('"');
   const char* data = text.data();
   const std::size_t size = text.size();
   bool ascii = true;
   std::size_t runStart = 0;
   std::size_t i = 0;
   while (i < size) {
-    if (i + 8 <= size) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, sizeof word);
-      if (!wordNeedsCare(word)) {
-        i += 8;
-        continue;
-      }
+    if (i + 8 <= size && !wordNeedsCare(load8(data + i))) {
+      i += 8;
+      continue;
     }
     const auto byte = static_cast<unsigned char>(data[i]);
     if (byte >= 0x80) {
       ascii = false;
     } else if (byte < 0x20 || byte == '"' || byte == '\\') {
-      out.append(data + runStart, i - runStart);
+      out.put(std::string_view(data + runStart, i - runStart));
       appendEscapedByte(out, byte);
       runStart = i + 1;
     }
@@ -110,8 +152,8 @@ void appendText(std::string& out, std::string_view text) {
   }
   // Only texts with non-ASCII bytes need the full check.
   if (!ascii && !isValidUtf8(text)) throw argumentError("text is not valid UTF-8");
-  out.append(data + runStart, size - runStart);
-  out.push_back('"');
+  out.put(std::string_view(data + runStart, size - runStart));
+  out.put('"');
 }
 
 bool isEscapeCandidate(const Map& map) {
@@ -123,13 +165,13 @@ bool isEscapeCandidate(const Map& map) {
 // whose one key begins with "@", whose content is then written as it is).
 class JsonWriter {
  public:
-  JsonWriter(std::string& out, JsonStyle style, const JsonEncodableCodec* codec = nullptr)
+  JsonWriter(JsonOut& out, JsonStyle style, const JsonEncodableCodec* codec = nullptr)
       : out_(out), indented_(style == JsonStyle::Indented), codec_(codec) {}
 
   void write(const Value& value, std::size_t depth) {
     switch (value.type()) {
-      case Value::Type::Null: out_.append("null"); return;
-      case Value::Type::Bool: out_.append(value.asBool() ? "true" : "false"); return;
+      case Value::Type::Null: out_.put("null"); return;
+      case Value::Type::Bool: out_.put(value.asBool() ? std::string_view("true") : std::string_view("false")); return;
       case Value::Type::Int: appendInt(value.asInt()); return;
       case Value::Type::Double: appendDouble(out_, value.asDouble()); return;
       case Value::Type::Text: appendText(out_, value.asText()); return;
@@ -184,51 +226,65 @@ class JsonWriter {
   }
 
   void appendInt(std::int64_t number) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
-    out_.append(buffer, end);
+    constexpr std::size_t kIntRoom = 24;
+    char* at = out_.room(kIntRoom);
+    out_.endAt(std::to_chars(at, at + kIntRoom, number).ptr);
   }
 
   void lineBreak(std::size_t depth) {
     if (!indented_) return;
-    out_.push_back('\n');
-    out_.append(2 * depth, ' ');
+    out_.put('\n');
+    std::memset(out_.room(2 * depth), ' ', 2 * depth);
+    out_.advance(2 * depth);
   }
 
   void writeList(const List& list, std::size_t depth) {
     checkDepth(depth);
-    out_.push_back('[');
+    out_.put('[');
     bool first = true;
     for (const Value& element : list) {
-      if (!first) out_.push_back(',');
+      if (!first) out_.put(',');
       first = false;
       lineBreak(depth);
       write(element, depth);
     }
     if (!list.empty()) lineBreak(depth - 1);
-    out_.push_back(']');
+    out_.put(']');
   }
 
   void writeMap(const Map& map, std::size_t depth) {
     checkDepth(depth);
-    out_.push_back('{');
+    out_.put('{');
     bool first = true;
     for (const Map::Entry& entry : map) {
-      if (!first) out_.push_back(',');
+      if (!first) out_.put(',');
       first = false;
       lineBreak(depth);
       appendText(out_, entry.name());
-      out_.append(indented_ ? ": " : ":");
+      out_.put(indented_ ? std::string_view(": ") : std::string_view(":"));
       write(entry.value, depth);
     }
     if (!map.empty()) lineBreak(depth - 1);
-    out_.push_back('}');
+    out_.put('}');
   }
 
-  std::string& out_;
+  JsonOut& out_;
   const bool indented_;
   const JsonEncodableCodec* codec_;
 };
+
+// Writes the value at the end of out; on failure out is left as it was.
+void writeJsonString(std::string& out, const Value& value, JsonStyle style, const JsonEncodableCodec* codec) {
+  const std::size_t sizeBefore = out.size();
+  try {
+    JsonOut sink(out);
+    JsonWriter(sink, style, codec).write(value, 0);
+    sink.finish();
+  } catch (...) {
+    out.resize(sizeBefore);  // a journal buffer never keeps half a line
+    throw;
+  }
+}
 
 // ---------------------------------------------------------------- reading
 
@@ -368,15 +424,13 @@ simdjson::dom::element parseDocument(std::string_view text, bool padded = false)
 
 bool isValidUtf8(std::string_view text) noexcept { return simdjson::validate_utf8(text.data(), text.size()); }
 
-void appendJson(std::string& out, const Value& value, JsonStyle style) {
-  const std::size_t sizeBefore = out.size();
-  try {
-    JsonWriter(out, style).write(value, 0);
-  } catch (...) {
-    out.resize(sizeBefore);  // a journal buffer never keeps half a line
-    throw;
-  }
+void appendJson(std::string& out, const Value& value, JsonStyle style) { writeJsonString(out, value, style, nullptr); }
+
+void writeJson(JsonOut& out, const Value& value, bool encoded) {
+  JsonWriter(out, JsonStyle::Compact, encoded ? &defaultJsonEncodableCodec() : nullptr).write(value, 0);
 }
+
+void writeJsonText(JsonOut& out, std::string_view text) { appendText(out, text); }
 
 std::string toJson(const Value& value, JsonStyle style) {
   std::string out;
@@ -389,13 +443,7 @@ Value parseJson(std::string_view text) { return convert<false>(parseDocument(tex
 Value parseEncodedJson(std::string_view text, bool padded) { return convert<true>(parseDocument(text, padded)); }
 
 void appendEncodedJson(std::string& out, const Value& value) {
-  const std::size_t sizeBefore = out.size();
-  try {
-    JsonWriter(out, JsonStyle::Compact, &defaultJsonEncodableCodec()).write(value, 0);
-  } catch (...) {
-    out.resize(sizeBefore);
-    throw;
-  }
+  writeJsonString(out, value, JsonStyle::Compact, &defaultJsonEncodableCodec());
 }
 
 }  // namespace korvan

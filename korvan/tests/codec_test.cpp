@@ -1,4 +1,5 @@
 #include "codec.h"
+#include "commit_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,17 @@ TEST(JsonEncodableCodec, OneWalkWritingFailsAsTheTwoWalksDoAndKeepsTheBuffer) {
     }
     EXPECT_EQ(written, "kept");
   }
+  // A line that fails after its buffer grew leaves the buffer as it was.
+  Map large;
+  for (int i = 0; i < 500; ++i) large.append("member" + std::to_string(i), "a text of some length");
+  large.append("last", std::numeric_limits<double>::quiet_NaN());
+  ByteBuffer buffer;
+  appendCommitLine(buffer, 1, "_main", false, 2, 0);
+  const std::string before(buffer.view());
+  EXPECT_THROW(appendCommitLine(buffer, 2, "sales", false, Value(std::move(large)), 0), Error);
+  EXPECT_EQ(buffer.view(), before);
+  appendCommitLine(buffer, 3, "_main", false, 4, 0);
+  EXPECT_EQ(buffer.view(), before + "{\"key\":3,\"value\":4}\n");
 }
 
 TEST(SanitizeInputValue, RefusesWhatTheJournalCannotHold) {

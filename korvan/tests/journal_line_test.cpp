@@ -37,6 +37,10 @@ TEST(JournalLine, RecordLinesHaveTheirMembersInOrder) {
       std::string written = "before\n";
       appendCommitLine(written, row.record.key, row.record.store, row.record.deleted, row.record.value, commitLines);
       EXPECT_EQ(written, "before\n" + commitLineText(row.record, commitLines) + "\n");
+      ByteBuffer buffer;
+      appendCommitLine(buffer, 0, "_main", true, {}, 0);
+      appendCommitLine(buffer, row.record.key, row.record.store, row.record.deleted, row.record.value, commitLines);
+      EXPECT_EQ(buffer.view(), "{\"key\":0,\"deleted\":true}\n" + commitLineText(row.record, commitLines) + "\n");
     }
   }
   EXPECT_EQ(readLine(R"({"key":1,"value":2,"lines":3})").commitLines, 3);

@@ -105,6 +105,38 @@ TEST(JsonWriter, TextsEscapeOnlyWhatJsonRequires) {
   EXPECT_EQ(toJson(Value("12345678\"2345678\n23456₹78abc\\")), R"("12345678\"2345678\n23456₹78abc\\")");
 }
 
+// The writer reads short texts a word at a time, in pieces that depend on
+// the length: every length around those pieces, with a byte that needs care
+// at every place, against a byte-by-byte escaper.
+TEST(JsonWriter, TextsOfEveryShortLengthEscapeEachPlace) {
+  const auto byteByByte = [](std::string_view text) {
+    std::string out = "\"";
+    for (const char byte : text) {
+      switch (byte) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\x01': out += "\\u0001"; break;
+        default: out += byte;
+      }
+    }
+    return out + "\"";
+  };
+  const std::string_view specials[] = {"\"", "\\", "\n", "\x01", "\u00e9", " ", "~"};
+  for (std::size_t length = 0; length <= 24; ++length) {
+    const std::string plain(length, 'a');
+    EXPECT_EQ(toJson(Value(plain)), byteByByte(plain));
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const std::string_view special : specials) {
+        const std::string text = plain.substr(0, at) + std::string(special) + plain.substr(at + 1);
+        EXPECT_EQ(toJson(Value(text)), byteByByte(text)) << length << " " << at;
+        // as a member name too, with a value after it
+        EXPECT_EQ(toJson(Value(Map{{text, 1}})), "{" + byteByByte(text) + ":1}") << length << " " << at;
+      }
+    }
+  }
+}
+
 TEST(JsonWriter, CompactAndIndentedKeepMapOrder) {
   const Value value(Map{{"z", 1}, {"a", Value::list({true, nullptr})}, {"m", Map{}}, {"l", List{}}});
   EXPECT_EQ(toJson(value), R"({"z":1,"a":[true,null],"m":{},"l":[]})");

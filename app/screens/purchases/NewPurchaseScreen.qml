@@ -100,7 +100,6 @@ Page {
                 spacing: 8
                 Button {
                     objectName: "fromStock"
-                    visible: form.canPick
                     font.capitalization: Font.MixedCase
                     contentItem: Row {
                         spacing: 6
@@ -111,7 +110,6 @@ Page {
                 }
                 Button {
                     objectName: "scanButton"
-                    visible: form.canScan
                     contentItem: Row {
                         spacing: 6
                         Icon { name: "scanner"; size: 20; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
@@ -121,7 +119,6 @@ Page {
                 }
                 Button {
                     objectName: "createProduct"
-                    visible: form.canCreateProduct
                     flat: true
                     contentItem: Row {
                         spacing: 6

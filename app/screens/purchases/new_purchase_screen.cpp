@@ -1,7 +1,8 @@
 #include "screens/purchases/new_purchase_screen.h"
 
-#include <QFile>
 #include <QPointer>
+#include <cstdint>
+#include <string>
 
 #include "core/auth/auth.h"
 #include "core/data/db.h"
@@ -17,10 +18,6 @@
 
 namespace {
 
-bool pageExists(const char* page) {
-  return QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/") + QString::fromLatin1(page));
-}
-
 constexpr const char* kPicker = "screens/billing/VariantPicker.qml";
 constexpr const char* kScan = "screens/billing/ScanScreen.qml";
 constexpr const char* kProductEdit = "screens/stock/ProductEditScreen.qml";
@@ -28,6 +25,8 @@ constexpr const char* kProductEdit = "screens/stock/ProductEditScreen.qml";
 double amountOf(const korvan::Value& value) { return finiteNumber(value).value_or(0); }
 
 korvan::Value textValue(const QString& text) { return korvan::Value(text.toStdString()); }
+
+QString barcodeNotFound() { return QStringLiteral("Barcode not found. Create a new product first."); }
 
 // Saves the bill; gives the error text of a bill that stands in memory but
 // could not be written, the empty text when all went well. Any other failure
@@ -96,10 +95,6 @@ QString NewPurchaseScreenState::offerTitle() const {
 
 QString NewPurchaseScreenState::offerRate() const { return plainNumber(offeredVariant_["purchasePrice"]); }
 
-bool NewPurchaseScreenState::canPick() const { return pageExists(kPicker); }
-bool NewPurchaseScreenState::canScan() const { return pageExists(kScan); }
-bool NewPurchaseScreenState::canCreateProduct() const { return pageExists(kProductEdit); }
-
 void NewPurchaseScreenState::chooseSupplier() {
   runDetached(
       [](QPointer<NewPurchaseScreenState> self, QCoro::Task<QVariant> chosen) -> QCoro::Task<> {
@@ -120,48 +115,53 @@ void NewPurchaseScreenState::setDay(const QString& day) {
 }
 
 void NewPurchaseScreenState::fromStock() {
-  if (!canPick()) return;
   runDetached(
       [](QPointer<NewPurchaseScreenState> self, QCoro::Task<QVariant> chosen) -> QCoro::Task<> {
-        const korvan::Value variant = valueFromVariant(co_await std::move(chosen));
-        if (!self || !variant.isMap()) co_return;
-        self->offer(variant, variant["product"]);
+        // The picker's answer went through JavaScript, which keeps no
+        // difference between 250 and 250.0: only its id is taken, the variant
+        // is read again as stored.
+        const korvan::Value variant = valueFromQml(co_await std::move(chosen));
+        if (!self || !variant.isMap() || !variant["id"].isInt()) co_return;
+        // Named first: g++ 12 mishandles temporaries inside co_await.
+        const std::int64_t id = variant["id"].asInt();
+        const korvan::Value stored = co_await Db::get(Db::variants, id);
+        if (self) self->offerStored(stored);
       }(QPointer<NewPurchaseScreenState>(this),
         push(QString::fromLatin1(kPicker), {{QStringLiteral("title"), QStringLiteral("Select item")}})),
       "stock choice");
 }
 
 void NewPurchaseScreenState::scan() {
-  if (!canScan()) return;
   runDetached(
       [](QPointer<NewPurchaseScreenState> self, QCoro::Task<QVariant> scanned) -> QCoro::Task<> {
         const QVariant code = co_await std::move(scanned);
         if (!self || !code.canConvert<QString>() || code.toString().isEmpty()) co_return;
-        self->lookUp(code.toString());
+        std::string text = code.toString().toStdString();
+        const korvan::Value variant = co_await Db::variantByBarcode(std::move(text));
+        if (!self) co_return;
+        if (variant.isNull()) {
+          self->toast(barcodeNotFound());
+          co_return;
+        }
+        self->offerStored(variant);
       }(QPointer<NewPurchaseScreenState>(this), push(QString::fromLatin1(kScan))),
       "scan");
 }
 
-void NewPurchaseScreenState::lookUp(const QString& code) {
+void NewPurchaseScreenState::offerStored(const korvan::Value& variant) {
+  if (!variant.isMap() || !variant["productId"].isInt()) return;
   runDetached(
-      [](QPointer<NewPurchaseScreenState> self, std::string code) -> QCoro::Task<> {
-        const korvan::Value variant = co_await Db::variantByBarcode(std::move(code));
-        if (!self) co_return;
-        if (variant.isNull()) {
-          self->toast(QStringLiteral("Barcode not found. Create a new product first."));
-          co_return;
-        }
-        const korvan::Value productId = variant["productId"];
-        if (!productId.isInt()) co_return;
-        const korvan::Value product = co_await Db::get(Db::products, productId.asInt());
+      [](QPointer<NewPurchaseScreenState> self, korvan::Value variant) -> QCoro::Task<> {
+        const std::int64_t productId = variant["productId"].asInt();
+        const korvan::Value product = co_await Db::get(Db::products, productId);
+        // A product deleted meanwhile, or a form closed meanwhile: nothing.
         if (!self || product.isNull()) co_return;
         self->offer(variant, product);
-      }(QPointer<NewPurchaseScreenState>(this), code.toStdString()),
-      "barcode look-up");
+      }(QPointer<NewPurchaseScreenState>(this), variant),
+      "variant's product");
 }
 
 void NewPurchaseScreenState::createProduct() {
-  if (!canCreateProduct()) return;
   // Nothing joins the bill: the new variant is then added like any other.
   runDetached([](QCoro::Task<QVariant> edited) -> QCoro::Task<> { co_await std::move(edited); }(
                   push(QString::fromLatin1(kProductEdit))),

@@ -28,10 +28,6 @@ class NewPurchaseScreenState : public ScreenState {
   // The line dialog's variant.
   Q_PROPERTY(QString offerTitle READ offerTitle NOTIFY changed)
   Q_PROPERTY(QString offerRate READ offerRate NOTIFY changed)
-  // Pages of other parts of the program, offered when this build has them.
-  Q_PROPERTY(bool canPick READ canPick CONSTANT)
-  Q_PROPERTY(bool canScan READ canScan CONSTANT)
-  Q_PROPERTY(bool canCreateProduct READ canCreateProduct CONSTANT)
 
  public:
   explicit NewPurchaseScreenState(QObject* parent = nullptr);
@@ -51,9 +47,6 @@ class NewPurchaseScreenState : public ScreenState {
   QString totalText() const;
   QString offerTitle() const;
   QString offerRate() const;
-  bool canPick() const;
-  bool canScan() const;
-  bool canCreateProduct() const;
 
   Q_INVOKABLE void chooseSupplier();
   // A day key the date picker gave.
@@ -66,8 +59,7 @@ class NewPurchaseScreenState : public ScreenState {
   Q_INVOKABLE void addOffered(const QString& pieces, const QString& rate, const QString& gstRate);
   Q_INVOKABLE void save();
 
-  // Opens the line dialog on the variant of the product (what the picker and
-  // the scan lead to).
+  // Opens the line dialog on the variant of the product.
   void offer(const korvan::Value& variant, const korvan::Value& product);
   // A line's amounts {"taxable", "tax", "total"}, each rounded to paise in turn.
   static korvan::Value calc(double qty, double rate, double gstRate);
@@ -82,7 +74,9 @@ class NewPurchaseScreenState : public ScreenState {
   void showFailure(const QString& text) override { toast(text); }
 
  private:
-  void lookUp(const QString& code);
+  // Reads the stored variant's product and offers the two (what the picker
+  // and the scan lead to); a variant without a product offers nothing.
+  void offerStored(const korvan::Value& variant);
 
   korvan::Value supplier_;
   QString billNo_;

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QPointer>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <qcoro/qcorotimer.h>
 
 #include "core/auth/auth.h"
 #include "core/data/db.h"
@@ -25,6 +30,8 @@
 #include "screens/purchases/purchases_screen.h"
 #include "screens/shell/record_variant.h"
 #include "screens/suppliers/suppliers_screen.h"
+#include "screens/stock/product_edit_screen.h"
+#include "support/fake_dialogs.h"
 #include "support/gui_driver.h"
 #include "support/shop_records.h"
 
@@ -36,6 +43,7 @@ using korvan::Value;
 
 const QDate kToday(2026, 3, 15);
 gui::AppWindow* app = nullptr;
+FakeDialogs* dialogs = nullptr;
 QStringList toasts;
 
 const Value kOwner = Map{{"id", -1}, {"username", "pellam"}, {"name", "Pellam"}, {"role", "super"}};
@@ -184,6 +192,32 @@ class Purchases : public ::testing::Test {
     ASSERT_TRUE(dialogGone("addLine"));
   }
   List purchases() { return wait(Db::all(Db::purchases)); }
+
+  // "From stock": the picker searched for the text, its only row tapped.
+  void pickFromStock(const QString& search) {
+    clickNamed("fromStock");
+    ASSERT_TRUE(gui::waitFor([] { return on("variantPicker"); }));
+    EXPECT_EQ(shownText("pageTitle"), QStringLiteral("Select item"));
+    fill("pickerSearch", search);
+    ASSERT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("pickerRow")).size() == 1; }));
+    app->click(app->shown(QStringLiteral("pickerRow")).front());
+  }
+  // "Scan": the code typed on the scan screen (this machine has no camera).
+  void scanCode(const QString& code) {
+    clickNamed("scanButton");
+    ASSERT_TRUE(gui::waitFor([] { return on("scanScreen"); }));
+    fill("typedCode", code);
+    clickNamed("typedCodeDone");
+    ASSERT_TRUE(gui::waitFor([] { return on("newPurchaseScreen"); }));
+  }
+  // The line dialog, opened by the picker or the scan: pieces and rate, "Add".
+  void addShown(const QString& pieces, const QString& rate) {
+    ASSERT_TRUE(app->waitForShown(QStringLiteral("piecesField")));
+    fill("piecesField", pieces);
+    fill("rateField", rate);
+    clickNamed("addLine");
+    ASSERT_TRUE(dialogGone("addLine"));
+  }
 
   std::int64_t kurta = 0, shirt = 0, kurtaM = 0, shirtL = 0;
 };
@@ -384,7 +418,7 @@ TEST_F(Purchases, WithoutLinesSaveSaysAddAnItemAndWithoutSupplierStoresNull) {
   openForm();
   clickNamed("savePurchase");
   ASSERT_TRUE(gui::waitFor([] { return toasts.contains(QStringLiteral("Add an item")); }));
-  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("toast")) == nullptr; }, 8000));
+  ASSERT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("toast")).empty(); }, 8000));
   EXPECT_TRUE(on("newPurchaseScreen"));
   EXPECT_TRUE(purchases().empty());
 
@@ -459,6 +493,148 @@ TEST_F(Purchases, ABillThatStandsButCannotBeWrittenIsToastedAndTheFormCloses) {
   EXPECT_EQ(bills, 1u);
 }
 
+TEST_F(Purchases, FromStockAndScanOfferStoredVariantsAndTheBillRaisesBothStocks) {
+  openForm();
+  pickFromStock(QStringLiteral("kurta"));
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("piecesField")));
+  ASSERT_TRUE(on("newPurchaseScreen"));
+  EXPECT_EQ(shownText("lineDialogTitle"), QStringLiteral("Cotton kurta M Blue"));
+  EXPECT_EQ(app->find(QStringLiteral("rateField"))->property("text").toString(), QStringLiteral("250.0"))
+      << "the stored price, not what JavaScript made of it";
+  addShown(QStringLiteral("3"), QStringLiteral("240"));
+
+  scanCode(QStringLiteral(" SHIRT-L "));
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("piecesField")));
+  EXPECT_EQ(shownText("lineDialogTitle"), QStringLiteral("Linen shirt L White"));
+  EXPECT_EQ(app->find(QStringLiteral("rateField"))->property("text").toString(), QString()) << "no purchase price yet";
+  addShown(QStringLiteral("2"), QStringLiteral("410.5"));
+
+  // Back from the picker or the scan screen adds nothing.
+  clickNamed("fromStock");
+  ASSERT_TRUE(gui::waitFor([] { return on("variantPicker"); }));
+  clickNamed("backButton");
+  ASSERT_TRUE(gui::waitFor([] { return on("newPurchaseScreen"); }));
+  clickNamed("scanButton");
+  ASSERT_TRUE(gui::waitFor([] { return on("scanScreen"); }));
+  clickNamed("backButton");
+  ASSERT_TRUE(gui::waitFor([] { return on("newPurchaseScreen"); }));
+  QTest::qWait(100);
+  EXPECT_EQ(app->find(QStringLiteral("piecesField")), nullptr) << "no line dialog";
+  ASSERT_EQ(texts("lineTitle"), (QStringList{QStringLiteral("Cotton kurta M Blue"), QStringLiteral("Linen shirt L White")}));
+
+  clickNamed("savePurchase");
+  ASSERT_TRUE(gui::waitFor([] { return on("loginScreen"); }));
+  const List saved = purchases();
+  ASSERT_EQ(saved.size(), 1u);
+  const List& items = saved[0]["items"].asList();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_TRUE(items[0]["variantId"].sameAs(Value(kurtaM))) << "an integer id, as the store wants it";
+  EXPECT_TRUE(items[1]["variantId"].sameAs(Value(shirtL)));
+  const Value kurtaStock = stored(Db::variants, kurtaM);
+  const Value shirtStock = stored(Db::variants, shirtL);
+  EXPECT_DOUBLE_EQ(kurtaStock["qty"].toDouble(), 7);
+  EXPECT_DOUBLE_EQ(kurtaStock["purchasePrice"].toDouble(), 240);
+  EXPECT_DOUBLE_EQ(shirtStock["qty"].toDouble(), 2);
+  EXPECT_DOUBLE_EQ(shirtStock["purchasePrice"].toDouble(), 410.5);
+}
+
+TEST_F(Purchases, AScannedCodeWithoutAVariantOrProductAddsNothing) {
+  // A variant whose product was deleted on another device.
+  store(Db::variants, Map{{"productId", 999}, {"size", "S"}, {"color", "Red"}, {"qty", 1}, {"barcode", "ORPHAN"}});
+  openForm();
+  scanCode(QStringLiteral("NO-SUCH-CODE"));
+  ASSERT_TRUE(gui::waitFor([] { return toasts.contains(QStringLiteral("Barcode not found. Create a new product first.")); }));
+  scanCode(QStringLiteral("ORPHAN"));
+  QTest::qWait(300);
+  EXPECT_EQ(app->find(QStringLiteral("piecesField")), nullptr) << "no line dialog";
+  EXPECT_EQ(screenToasts(), QStringList{QStringLiteral("Barcode not found. Create a new product first.")});
+  EXPECT_TRUE(form()->lines().isEmpty());
+}
+
+TEST_F(Purchases, ANewProductMadeFromTheFormAddsNothingUntilPicked) {
+  openForm();
+  addLine(kurtaM, QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("5"));
+  clickNamed("createProduct");
+  ASSERT_TRUE(gui::waitFor([] { return on("productEditScreen"); }));
+  ProductEditScreenState* editor = stateOf<ProductEditScreenState>(app->topScreen());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isNew());
+  // The photo a product needs, from the host's file dialog.
+  QTemporaryDir folder;
+  QImage photo(64, 48, QImage::Format_RGB32);
+  photo.fill(Qt::darkCyan);
+  ASSERT_TRUE(photo.save(folder.filePath(QStringLiteral("saree.png")), "PNG"));
+  dialogs->answer = folder.filePath(QStringLiteral("saree.png"));
+  clickNamed("photoButton");
+  ASSERT_TRUE(gui::waitFor([editor] { return !editor->addingPhoto() && !editor->photo().isEmpty(); }));
+  for (const auto& [field, text] : {std::pair{"nameField", "Silk saree"}, {"sizesField", "Free"},
+                                    {"colorsField", "Ivory"}, {"purchaseRateField", "1800"}}) {
+    QQuickItem* edit = app->waitForShown(QString::fromLatin1(field));
+    ASSERT_NE(edit, nullptr) << field;
+    edit->property("editor").value<QQuickItem*>()->setProperty("text", QString::fromUtf8(text));
+  }
+  clickNamed("createVariantsButton");
+  ASSERT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("variantRow")).size() == 1; }));
+  clickNamed("saveButton");
+  ASSERT_TRUE(gui::waitFor([] { return on("newPurchaseScreen"); })) << toasts.join('|').toStdString();
+  QTest::qWait(100);
+  EXPECT_EQ(texts("lineTitle"), QStringList{QStringLiteral("Cotton kurta M Blue")}) << "the form keeps its lines";
+
+  pickFromStock(QStringLiteral("saree"));
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("piecesField")));
+  EXPECT_EQ(app->find(QStringLiteral("rateField"))->property("text").toString(), QStringLiteral("1800.0"));
+  addShown(QStringLiteral("4"), QStringLiteral("1800"));
+  EXPECT_EQ(texts("lineTitle"), (QStringList{QStringLiteral("Cotton kurta M Blue"), QStringLiteral("Silk saree Free Ivory")}));
+}
+
+// Taps a day of the open picker; true once it shows as chosen (the grid's
+// cells are made anew on every change).
+bool pickDay(const char* day, int timeoutMs = 5000) {
+  const QString name = QStringLiteral("day_") + QString::fromLatin1(day);
+  QQuickItem* cell = app->waitForShown(name);
+  if (!cell) return false;
+  QTest::qWait(50);
+  app->click(app->find(name));
+  return gui::waitFor([&] { return app->find(name) && app->find(name)->property("isMarked").toBool(); }, timeoutMs);
+}
+
+TEST_F(Purchases, TheBillDateIsPickedBetweenTheFirstOf2020AndToday) {
+  openForm();
+  EXPECT_EQ(shownText("dateButton"), dayText(kToday));
+  clickNamed("dateButton");
+  QQuickItem* today = app->waitForShown(QStringLiteral("day_2026-03-15"));
+  ASSERT_NE(today, nullptr);
+  EXPECT_TRUE(today->property("isMarked").toBool()) << "starts at the bill date";
+  EXPECT_FALSE(pickDay("2026-03-16", 300)) << "no day after today";
+  ASSERT_TRUE(pickDay("2026-03-09"));
+  clickNamed("dayOk");
+  ASSERT_TRUE(gui::waitFor([] { return shownText("dateButton") == dayText(QDate(2026, 3, 9)); }));
+  EXPECT_EQ(recordText(form()->record()["date"]), QStringLiteral("2026-03-09"));
+
+  // The first allowed day is 1 January 2020; Cancel keeps the day.
+  ASSERT_TRUE(dialogGone("dayOk"));
+  clickNamed("dateButton");
+  QQuickItem* picked = app->waitForShown(QStringLiteral("day_2026-03-09"));
+  ASSERT_NE(picked, nullptr);
+  EXPECT_TRUE(picked->property("isMarked").toBool()) << "opens again at the picked day";
+  for (int month = 0; month < 80; ++month) {
+    QQuickItem* previous = app->find(QStringLiteral("dayPrevious"));
+    if (!previous || !previous->isEnabled()) break;
+    app->click(previous);
+  }
+  ASSERT_TRUE(pickDay("2020-01-01")) << "paged back to January 2020";
+  clickNamed("dayOk");
+  ASSERT_TRUE(gui::waitFor([] { return recordText(form()->record()["date"]) == QStringLiteral("2020-01-01"); }));
+  ASSERT_TRUE(dialogGone("dayOk"));
+  clickNamed("dateButton");
+  ASSERT_TRUE(app->waitForShown(QStringLiteral("day_2020-01-01")));
+  EXPECT_FALSE(app->find(QStringLiteral("dayPrevious"))->isEnabled()) << "and no further";
+  ASSERT_TRUE(pickDay("2020-01-02"));
+  clickNamed("dayCancel");
+  ASSERT_TRUE(dialogGone("dayCancel"));
+  EXPECT_EQ(recordText(form()->record()["date"]), QStringLiteral("2020-01-01"));
+}
+
 // ---- the list ------------------------------------------------------------------------
 
 Value purchaseOf(const std::string& day, std::int64_t variant, double qty, double rate) {
@@ -526,36 +702,49 @@ TEST_F(Purchases, NewPurchaseReloadsTheListWhenItCloses) {
   EXPECT_EQ(shownText("purchaseSum"), QStringLiteral("₹210.00"));
 }
 
-TEST_F(Purchases, AYearOfPurchaseBillsIsDrawnQuickly) {
-  // 1,500 bills over the year, saved in one transaction to keep the set-up short.
-  wait(Db::db->transaction([this](korvan::Transaction& txn) -> QCoro::Task<int> {
-    for (int i = 0; i < 1500; ++i) {
-      const QDate day = QDate(2025, 3, 16).addDays(i % 365);
-      co_await Db::put(txn, Db::purchases, std::nullopt, purchaseOf(Db::dayKey(day), kurtaM, 1 + i % 4, 99.5));
-    }
-    co_return 0;
-  }));
+TEST_F(Purchases, ATickReloadsTheListAndAnOlderLoadThatEndsLateIsDropped) {
+  wait(Db::savePurchase(purchaseOf("2026-03-02", kurtaM, 2, 100)));
   openList();
-  QElapsedTimer timer;
-  timer.start();
-  listState()->setRange(QDate(2025, 3, 16), kToday);
-  ASSERT_TRUE(gui::waitFor([] { return listState()->count() == 1500 && !app->shown(QStringLiteral("purchaseTitle")).empty(); }));
-  QTest::qWait(0);
-  const qint64 elapsed = timer.elapsed();
-  std::printf("1500 purchase bills drawn in %lld ms\n", static_cast<long long>(elapsed));
-  EXPECT_EQ(shownText("purchaseCount"), QStringLiteral("1500 purchase bills"));
+  ASSERT_TRUE(gui::waitFor([] { return texts("purchaseTitle").size() == 1; }));
+  wait(Db::savePurchase(purchaseOf("2026-03-15", kurtaM, 1, 10)));
+  QTest::qWait(100);
+  EXPECT_EQ(texts("purchaseTitle").size(), 1) << "no reload without a change from sync";
+  Db::tick().bump();
+  ASSERT_TRUE(gui::waitFor([] { return texts("purchaseTitle").size() == 2; }));
+
+  // "This month" is read slowly; "Today", chosen after it, and a tick while
+  // both run: the month's late answer is not shown.
+  PurchasesScreenState::loader = [](QDate from, QDate to) -> QCoro::Task<List> {
+    if (from != to) co_await QCoro::sleepFor(std::chrono::milliseconds(400));
+    co_return co_await PurchasesScreenState::loadPeriod(from, to);
+  };
+  clickNamed("monthChip");
+  clickNamed("todayChip");
+  Db::tick().bump();
+  const QStringList todays{QStringLiteral("Mehta Textiles  B-15")};
+  ASSERT_TRUE(gui::waitFor([&] { return texts("purchaseTitle") == todays; }));
+  QTest::qWait(600);  // the month's answer has come meanwhile
+  EXPECT_EQ(texts("purchaseTitle"), todays);
+  EXPECT_EQ(shownText("purchaseCount"), QStringLiteral("1 purchase bills"));
+  EXPECT_EQ(listState()->from(), kToday);
 }
 
 // Pictures for a person to look at (the Xvfb run of this program).
+// A picture once no toast lies over the screen (the note on the data folder
+// comes whenever the login screen shows again).
+void picture(const char* name) {
+  EXPECT_TRUE(gui::waitFor([] { return app->shown(QStringLiteral("toast")).empty(); }, 8000));
+  QTest::qWait(400);
+  EXPECT_TRUE(app->saveScreenshot(QString::fromLatin1(name)));
+}
+
 TEST_F(Purchases, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
-  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("toast")) == nullptr; }, 8000));
   store(Db::suppliers, Map{{"name", "Mehta Textiles"}, {"phone", "9876543210"}, {"gstin", "24ABCDE1234F1Z5"}, {"address", ""}});
   store(Db::suppliers, Map{{"name", "anand fabrics"}, {"phone", ""}, {"gstin", ""}, {"address", ""}});
   openSuppliers();
   ASSERT_TRUE(gui::waitFor([] { return texts("supplierName").size() == 2; }));
-  QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("suppliers_list")));
+  picture("suppliers_list");
   clickNamed("backButton");
   ASSERT_TRUE(gui::waitFor([] { return on("loginScreen"); }));
 
@@ -565,21 +754,18 @@ TEST_F(Purchases, Screenshots) {
   ASSERT_TRUE(gui::waitFor([] { return texts("purchaseTitle").size() == 2; }));
   app->click(app->shown(QStringLiteral("purchaseTitle")).front());
   ASSERT_TRUE(gui::waitFor([] { return !texts("purchaseLineTitle").isEmpty(); }));
-  QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("purchases_list")));
+  picture("purchases_list");
 
   clickNamed("newPurchase");
   ASSERT_TRUE(gui::waitFor([] { return on("newPurchaseScreen"); }));
   addLine(kurtaM, QStringLiteral("3"), QStringLiteral("99.99"), QStringLiteral("5"));
   addLine(shirtL, QStringLiteral("2"), QStringLiteral("10.05"), QStringLiteral("5"));
   fill("billNoField", QStringLiteral("B-17"));
-  QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("new_purchase")));
+  picture("new_purchase");
   const Value record = stored(Db::variants, kurtaM);
   form()->offer(record, stored(Db::products, kurta));
   ASSERT_TRUE(app->waitForShown(QStringLiteral("piecesField")));
-  QTest::qWait(400);
-  EXPECT_TRUE(app->saveScreenshot(QStringLiteral("purchase_line_dialog")));
+  picture("purchase_line_dialog");
   clickNamed("cancelLine");
 }
 
@@ -609,5 +795,7 @@ int main(int argc, char** argv) {
     if (shown) shown(context, text);
   };
   setUiHooks(std::move(hooks));
+  FakeDialogs fakeDialogs;
+  dialogs = &fakeDialogs;
   return RUN_ALL_TESTS();
 }
