@@ -63,8 +63,8 @@ Item {
             Repeater {
                 model: [
                     { "name": "summaryMonth", "label": "This month", "icon": "trending_up", "value": summary.monthSale, "money": true },
-                    { "name": "summaryExpenses", "label": "Expenses", "icon": "percent", "value": summary.monthExp, "money": true },
-                    { "name": "summaryLowStock", "label": "Low stock", "icon": "inbox", "value": summary.lowStock, "money": false }
+                    { "name": "summaryExpenses", "label": "Expenses", "icon": "payments", "value": summary.monthExp, "money": true },
+                    { "name": "summaryLowStock", "label": "Low stock", "icon": "box", "value": summary.lowStock, "money": false }
                 ]
                 Rectangle {
                     required property var modelData

@@ -40,6 +40,26 @@ Page {
             font.bold: true
         }
         Item {
+            objectName: "syncCloud"
+            visible: home.syncShown
+            readonly property string iconName: home.syncOk ? "cloud_done" : "cloud_off"
+            anchors.right: cartArea.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: 32
+            height: 32
+            Icon {
+                anchors.centerIn: parent
+                name: parent.iconName
+                size: 22
+                color: home.syncOk ? Theme.secondary : Theme.tertiary
+            }
+            HoverHandler { id: cloudHover }
+            ToolTip.visible: cloudHover.hovered
+            ToolTip.text: home.syncText
+            ToolTip.delay: 500
+        }
+        Item {
+            id: cartArea
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
@@ -49,7 +69,7 @@ Page {
                 objectName: "cartButton"
                 visible: home.canSale
                 anchors.fill: parent
-                iconName: "cart"
+                iconName: "bag"
                 tip: "Cart"
                 onClicked: home.openCart()
             }
@@ -79,17 +99,41 @@ Page {
         visible: home.bottomBar.length > 0
         height: visible ? 64 : 0
         Repeater {
-            model: [{ "label": "Home", "icon": "storefront" }].concat(home.bottomBar)
+            model: home.bottomBar
             ToolButton {
+                id: destination
                 font.capitalization: Font.MixedCase
                 objectName: "bottomBarEntry"
                 required property var modelData
                 required property int index
-                width: page.width / (home.bottomBar.length + 1)
+                readonly property bool selected: index === 0
+                width: page.width / home.bottomBar.length
                 height: 64
                 text: modelData.label
-                font.bold: index === 0
-                onClicked: if (index > 0) home.openEntry(modelData.label)
+                contentItem: Column {
+                    spacing: 2
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 56
+                        height: 28
+                        radius: 14
+                        color: destination.selected ? Theme.secondaryContainer : "transparent"
+                        Icon {
+                            anchors.centerIn: parent
+                            name: destination.modelData.icon
+                            size: 22
+                            color: destination.selected ? Theme.onSecondaryContainer : Theme.muted
+                        }
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: destination.modelData.label
+                        color: destination.selected ? Theme.onSurface : Theme.muted
+                        font.pixelSize: 12
+                        font.bold: destination.selected
+                    }
+                }
+                onClicked: if (!selected) home.openEntry(modelData.label)
             }
         }
     }
@@ -100,80 +144,90 @@ Page {
         width: 300
         height: page.height + (page.header ? page.header.height : 0) + (page.footer ? page.footer.height : 0)
         background: Rectangle { color: Theme.surface }
-        Column {
+        // Fourteen entries do not fit a low window: the drawer scrolls.
+        Flickable {
             anchors.fill: parent
-            anchors.margins: 16
-            spacing: 4
-            Row {
-                spacing: 12
-                Rectangle {
-                    width: 44; height: 44; radius: 22
-                    color: Theme.primary
-                    Text { anchors.centerIn: parent; text: home.userInitial; color: Theme.onPrimary; font.pixelSize: 20; font.bold: true }
+            contentHeight: drawerColumn.implicitHeight + 32
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: drawerColumn
+                x: 16
+                y: 16
+                width: parent.width - 32
+                spacing: 2
+                Row {
+                    spacing: 12
+                    Rectangle {
+                        width: 44; height: 44; radius: 22
+                        color: Theme.primary
+                        Text { anchors.centerIn: parent; text: home.userInitial; color: Theme.onPrimary; font.pixelSize: 20; font.bold: true }
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { objectName: "drawerUser"; text: home.userName; color: Theme.onSurface; font.pixelSize: 16; font.bold: true }
+                        Text { text: home.shopName; color: Theme.muted; font.pixelSize: 13 }
+                    }
                 }
-                Column {
-                    anchors.verticalCenter: parent.verticalCenter
-                    Text { objectName: "drawerUser"; text: home.userName; color: Theme.onSurface; font.pixelSize: 16; font.bold: true }
-                    Text { text: home.shopName; color: Theme.muted; font.pixelSize: 13 }
+                Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
+                Repeater {
+                    model: drawer.opened || drawer.position > 0 ? home.menu : []
+                    ItemDelegate {
+                        objectName: "menuEntry"
+                        required property var modelData
+                        width: parent.width
+                        height: 44
+                        text: modelData.label
+                        contentItem: Row {
+                            spacing: 14
+                            Icon { name: modelData.icon; color: Theme.primary; size: 22; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: modelData.label; color: Theme.onSurface; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                objectName: "ordersBadge"
+                                visible: modelData.label === "Online Orders" && home.newOrders > 0
+                                text: home.newOrders + " new"
+                                color: Theme.tertiary
+                                font.pixelSize: 12
+                                font.bold: true
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                        onClicked: {
+                            drawer.close()
+                            home.openEntry(modelData.label)
+                        }
+                    }
                 }
-            }
-            Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
-            Repeater {
-                model: drawer.opened || drawer.position > 0 ? home.menu : []
+                Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
                 ItemDelegate {
-                    objectName: "menuEntry"
-                    required property var modelData
+                    objectName: "logoutButton"
                     width: parent.width
-                    text: modelData.label
+                    height: 44
+                    text: "Logout"
                     contentItem: Row {
                         spacing: 14
-                        Icon { name: modelData.icon; color: Theme.primary; size: 22; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: modelData.label; color: Theme.onSurface; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
-                        Text {
-                            objectName: "ordersBadge"
-                            visible: modelData.label === "Online Orders" && home.newOrders > 0
-                            text: home.newOrders + " new"
-                            color: Theme.tertiary
-                            font.pixelSize: 12
-                            font.bold: true
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
+                        Icon { name: "logout"; color: Theme.primary; size: 22; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: "Logout"; color: Theme.onSurface; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
                     }
                     onClicked: {
                         drawer.close()
-                        home.openEntry(modelData.label)
+                        home.logout()
                     }
                 }
+                Text { text: "Version 1.0.41"; color: Theme.muted; font.pixelSize: 12 }
             }
-            Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
-            ItemDelegate {
-                objectName: "logoutButton"
-                width: parent.width
-                text: "Logout"
-                onClicked: {
-                    drawer.close()
-                    home.logout()
-                }
-            }
-            Text { text: "Version 1.0.41"; color: Theme.muted; font.pixelSize: 12 }
         }
     }
 
-    Flickable {
-        id: body
-        objectName: "homeBody"
-        anchors.fill: parent
-        contentHeight: column.height + 24
-        clip: true
-        boundsBehavior: Flickable.DragOverBounds
-        onDragEnded: if (contentY < -60) home.reload()
-
-        Column {
-            id: column
-            width: Math.min(body.width - 24, 980)
-            x: (body.width - width) / 2
-            y: 12
-            spacing: 12
+    // The orders banner and the search stay in sight while the grid scrolls
+    // (and the field keeps the keyboard when the grid's cards change).
+    Column {
+        id: top
+        anchors.top: parent.top
+        x: grid.leftMargin
+        width: grid.bodyWidth
+        topPadding: 12
+        spacing: 12
 
             Rectangle {
                 objectName: "ordersBanner"
@@ -183,27 +237,23 @@ Page {
                 radius: 14
                 color: Theme.tertiary
                 Text {
+                    objectName: "ordersBannerText"
                     anchors.left: parent.left
-                    anchors.leftMargin: 16
+                    anchors.leftMargin: 50
                     anchors.verticalCenter: parent.verticalCenter
                     text: home.newOrders + " new online order" + (home.newOrders === 1 ? "" : "s") + "  →"
                     color: Theme.onTertiary
                     font.pixelSize: 15
                     font.bold: true
                 }
+                Icon {
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "cart_arrow"
+                    size: 22
+                    color: Theme.onTertiary
+                }
                 MouseArea { anchors.fill: parent; onClicked: home.openEntry("Online Orders") }
-            }
-
-            Text {
-                objectName: "homeNoAccess"
-                visible: !home.canBrowse
-                width: parent.width
-                topPadding: 80
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: home.emptyText
-                color: Theme.muted
-                font.pixelSize: 15
             }
 
             Rectangle {
@@ -243,12 +293,53 @@ Page {
                 }
             }
 
+    }
+
+    // Only the cards in sight are made: a shop has a thousand products.
+    GridView {
+        id: grid
+        objectName: "productGrid"
+        anchors.top: top.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        readonly property real bodyWidth: Math.min(width - 24, 980)
+        readonly property int columns: home.columns(page.width)
+        readonly property real cardWidth: (bodyWidth - 12 * (columns - 1)) / columns
+        leftMargin: (width - bodyWidth) / 2
+        rightMargin: Math.max(0, leftMargin - 12)
+        // Just under the exact share, so that rounding never drops a column.
+        cellWidth: Math.floor((width - leftMargin - rightMargin) / columns * 100) / 100
+        cellHeight: cardWidth / 0.68 + 12
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (verticalOvershoot < -60) home.reload()
+        model: home.canBrowse && home.loaded ? home.cards : null
+
+        header: Column {
+            width: grid.bodyWidth
+            topPadding: 12
+            bottomPadding: 12
+            spacing: 12
+
+            Text {
+                objectName: "homeNoAccess"
+                visible: !home.canBrowse
+                width: parent.width
+                topPadding: 80
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: home.emptyText
+                color: Theme.muted
+                font.pixelSize: 15
+            }
+
             Flow {
                 visible: home.canBrowse && home.categories.length > 0
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: [""].concat(home.categories)
+                    model: home.categories
                     Chip {
                         objectName: "categoryChip"
                         required property string modelData
@@ -294,6 +385,8 @@ Page {
                 }
                 Rectangle {
                     id: bannerPicture
+                    objectName: "homeBannerPicture"
+                    readonly property bool ready: picture.status === Image.Ready
                     visible: home.showLogo
                     anchors.right: parent.right
                     anchors.rightMargin: 20
@@ -303,7 +396,8 @@ Page {
                     radius: 40
                     clip: true
                     color: Theme.onPrimary
-                    Image { anchors.fill: parent; source: home.showLogo ? "qrc:/assets/icon.png" : ""; fillMode: Image.PreserveAspectCrop }
+                    // Decoded per screen: the shared picture cache keeps what it holds past the run's end.
+                    Image { id: picture; anchors.fill: parent; source: home.showLogo ? "qrc:/assets/icon.png" : ""; fillMode: Image.PreserveAspectCrop; mipmap: true; cache: false }
                 }
             }
 
@@ -339,67 +433,66 @@ Page {
                 font.pixelSize: 15
             }
 
-            Grid {
-                id: grid
-                objectName: "productGrid"
-                visible: home.canBrowse && home.loaded
-                readonly property int count: home.columns(page.width)
-                readonly property real cell: (width - 12 * (count - 1)) / count
-                width: parent.width
-                columns: count
-                spacing: 12
-                Repeater {
-                    model: home.cards
-                    FadeSlideIn {
-                        objectName: "productCard"
-                        required property var modelData
-                        required property int index
-                        width: grid.cell
-                        height: grid.cell / 0.68
-                        Pressable {
-                            anchors.fill: parent
-                            onTapped: home.openProduct(index)
-                            Rectangle {
-                                anchors.fill: parent
-                                radius: 16
-                                color: Theme.surface
-                                border.width: 1
-                                border.color: Theme.outlineVariant
-                                clip: true
-                                ProductImage {
-                                    x: 0; y: 0
-                                    width: parent.width
-                                    height: parent.height - 78
-                                    photo: modelData.photo
-                                }
-                                Column {
-                                    x: 10
-                                    y: parent.height - 72
-                                    width: parent.width - 20
-                                    spacing: 2
-                                    Text {
-                                        objectName: "cardName"
-                                        width: parent.width
-                                        elide: Text.ElideRight
-                                        text: modelData.name
-                                        color: Theme.onSurface
-                                        font.pixelSize: 14
-                                        font.bold: true
-                                    }
-                                    Text {
-                                        objectName: "cardStock"
-                                        text: modelData.stock
-                                        color: modelData.low ? Theme.tertiary : Theme.muted
-                                        font.pixelSize: 12
-                                    }
-                                    Text {
-                                        objectName: "cardPrice"
-                                        text: modelData.price
-                                        color: Theme.primary
-                                        font.pixelSize: 15
-                                        font.bold: true
-                                    }
-                                }
+        }
+        footer: Item { height: 12 }
+
+        delegate: Item {
+            id: cell
+            objectName: "productCard"
+            required property int index
+            required property string name
+            required property string photo
+            required property string stock
+            required property bool low
+            required property string price
+            width: grid.cellWidth
+            height: grid.cellHeight
+            FadeSlideIn {
+                width: grid.cardWidth
+                height: grid.cardWidth / 0.68
+                index: Math.min(cell.index, 8)
+                Pressable {
+                    anchors.fill: parent
+                    onTapped: home.openProduct(cell.index)
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 16
+                        color: Theme.surface
+                        border.width: 1
+                        border.color: Theme.outlineVariant
+                        clip: true
+                        ProductImage {
+                            x: 0; y: 0
+                            width: parent.width
+                            height: parent.height - 78
+                            photo: cell.photo
+                        }
+                        Column {
+                            x: 10
+                            y: parent.height - 72
+                            width: parent.width - 20
+                            spacing: 2
+                            Text {
+                                objectName: "cardName"
+                                width: parent.width
+                                elide: Text.ElideRight
+                                text: cell.name
+                                color: Theme.onSurface
+                                font.pixelSize: 14
+                                font.bold: true
+                            }
+                            Text {
+                                objectName: "cardStock"
+                                text: cell.stock
+                                color: cell.low ? Theme.tertiary : Theme.muted
+                                font.pixelSize: 12
+                            }
+                            Text {
+                                objectName: "cardPrice"
+                                text: cell.price
+                                color: Theme.primary
+                                font.pixelSize: 15
+                                font.bold: true
                             }
                         }
                     }
@@ -426,7 +519,10 @@ Page {
         x: ((parent ? parent.width : width) - width) / 2
         y: (parent ? parent.height : height) - height
         padding: 20
-        onClosed: if (home.sheetOpen) home.closeSheet()
+        onClosed: {
+            if (home.sheetOpen) home.closeSheet()
+            home.sheetClosed()
+        }
         background: Rectangle { color: Theme.surface; radius: 24 }
 
         Flickable {
@@ -442,6 +538,7 @@ Page {
                     anchors.horizontalCenter: parent.horizontalCenter
                     size: 240
                     photo: home.sheetPhoto
+                    TapHandler { onTapped: home.showSheetPhoto() }
                 }
                 RowLayout {
                     width: parent.width

@@ -21,18 +21,18 @@ const std::vector<MenuEntry>& menuEntries() {
   static const std::vector<MenuEntry> entries = {
       {"New Bill", "sale", "point_of_sale", "screens/billing/NewSaleScreen.qml", noStartingBill()},
       {"Sale Bills", "sale", "receipt", "screens/billing/SalesListScreen.qml", {}},
-      {"Online Orders", "sale", "cart", "screens/orders/OnlineOrdersScreen.qml", {}},
+      {"Online Orders", "sale", "cart_arrow", "screens/orders/OnlineOrdersScreen.qml", {}},
       {"Purchase", "purchase", "local_shipping", "screens/purchases/PurchasesScreen.qml", {}},
-      {"Expense", "expense", "money_off", "screens/expenses/ExpensesScreen.qml", {{"general", false}}},
-      {"General Purchase", "general", "shopping_bag", "screens/expenses/ExpensesScreen.qml", {{"general", true}}},
-      {"Stock", "stock", "inventory", "screens/stock/StockScreen.qml", {}},
+      {"Expense", "expense", "money_out", "screens/expenses/ExpensesScreen.qml", {{"general", false}}},
+      {"General Purchase", "general", "bag", "screens/expenses/ExpensesScreen.qml", {{"general", true}}},
+      {"Stock", "stock", "box", "screens/stock/StockScreen.qml", {}},
       {"Suppliers", "suppliers", "people", "screens/suppliers/SuppliersScreen.qml", {}},
-      {"Reports", "reports", "trending_up", "screens/reports/ReportsScreen.qml", {}},
-      {"Users", "users", "manage_accounts", "screens/users/UsersScreen.qml", {}},
+      {"Reports", "reports", "bar_chart", "screens/reports/ReportsScreen.qml", {}},
+      {"Users", "users", "user_settings", "screens/users/UsersScreen.qml", {}},
       {"Settings", "settings", "settings", "screens/settings/SettingsScreen.qml", {}},
       {"Backup", "backup", "cloud_upload", "screens/backup/BackupScreen.qml", {}},
       {"Sync", "admin", "sync", "screens/sync/SyncScreen.qml", {}},
-      {"Recycle Bin", "admin", "bin", "screens/bin/RecycleBinScreen.qml", {}},
+      {"Recycle Bin", "admin", "restore_bin", "screens/bin/RecycleBinScreen.qml", {}},
   };
   return entries;
 }

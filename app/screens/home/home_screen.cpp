@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/auth/auth.h"
 #include "core/auth/session.h"
@@ -13,7 +14,9 @@
 #include "core/data/live_reload.h"
 #include "core/data/numbers.h"
 #include "core/platform/detached.h"
+#include "core/platform/photo.h"
 #include "core/shell/ui.h"
+#include "core/sync/sync.h"
 #include "core/update/updater.h"
 #include "screens/home/home_menu.h"
 #include "screens/shell/record_variant.h"
@@ -105,9 +108,11 @@ std::vector<CatalogueItem> catalogueOf(const korvan::List& variants) {
 
 int gridColumns(double width) { return std::clamp(int(std::floor(std::clamp(width, 0.0, 980.0) / 190)), 2, 5); }
 
-HomeScreenState::HomeScreenState(QObject* parent) : ScreenState(parent) {
+HomeScreenState::HomeScreenState(QObject* parent)
+    : ScreenState(parent), cards_(new RowsModel({"name", "photo", "stock", "low", "price"}, this)) {
   new LiveReload(this, [this] { load(); }, [this] { return !covered_; });
   connect(Cart::instance(), &Cart::countChanged, this, &HomeScreenState::changed);
+  connect(&Sync::status(), &SyncStatus::changed, this, &HomeScreenState::changed);
   load();
   runDetached(Backup::autoBackupIfDue(), "automatic backup");
   Updater::watch(this);
@@ -130,36 +135,42 @@ void HomeScreenState::load() {
             for (const CatalogueItem& item : items_)
               if (!item.category.isEmpty() && !categories.contains(item.category)) categories.append(item.category);
             std::sort(categories.begin(), categories.end());
+            if (!categories.isEmpty()) categories.prepend(QString());  // "All"
             categories_ = categories;
             if (!categories_.contains(category_)) category_.clear();  // a removed category falls back to all
+            const double lowStock = Db::settingNumber("lowStock", 0);
+            allCards_.clear();
+            allCards_.reserve(items_.size());
+            for (const CatalogueItem& item : items_) allCards_.push_back(cardOf(item, lowStock));
             filter();
+            emit catalogueChanged();
           });
 }
 
 void HomeScreenState::filter() {
   const QString needle = search_.trimmed().toLower();
-  const double lowStock = Db::settingNumber("lowStock", 0);
   shown_.clear();
-  cards_.clear();
+  QList<QVariantMap> cards;
   for (int i = 0; i < int(items_.size()); ++i) {
     if (!passesFilter(items_[std::size_t(i)], needle, category_)) continue;
     shown_.push_back(i);
-    cards_.append(cardOf(items_[std::size_t(i)], lowStock));
+    cards.append(allCards_[std::size_t(i)]);
   }
+  cards_->setRows(std::move(cards));
 }
 
 void HomeScreenState::setSearch(const QString& text) {
   if (text == search_) return;
   search_ = text;
   filter();
-  notify();
+  emit catalogueChanged();
 }
 
 void HomeScreenState::setCategory(const QString& category) {
   if (category == category_) return;
   category_ = category;
   filter();
-  notify();
+  emit catalogueChanged();
 }
 
 QString HomeScreenState::sectionTitle() const {
@@ -168,7 +179,7 @@ QString HomeScreenState::sectionTitle() const {
 }
 
 QString HomeScreenState::countText() const {
-  return loaded() ? QString::number(cards_.size()) + QStringLiteral(" items") : QString();
+  return loaded() ? QString::number(cards_->count()) + QStringLiteral(" items") : QString();
 }
 
 bool HomeScreenState::canSale() const { return Auth::can("sale"); }
@@ -186,7 +197,7 @@ QString HomeScreenState::emptyText() const {
   if (!canBrowse())
     return userMenu().empty() ? QStringLiteral("You do not have access to any feature yet. Please ask the admin.")
                               : QStringLiteral("Open the menu (top left) to use your features.");
-  if (!loaded() || !items_.empty()) return cards_.isEmpty() ? QStringLiteral("Nothing matches this search.") : QString();
+  if (!loaded() || !items_.empty()) return cards_->count() == 0 ? QStringLiteral("Nothing matches this search.") : QString();
   return Auth::can("stock_edit") ? QStringLiteral("No products yet. Open Stock from the menu and add your first product.")
                                  : QStringLiteral("No products yet.");
 }
@@ -194,6 +205,10 @@ QString HomeScreenState::emptyText() const {
 int HomeScreenState::cartCount() const { return Cart::total(); }
 
 QString HomeScreenState::shopName() const { return Session::shopName(); }
+
+bool HomeScreenState::syncShown() const { return Db::device() != 0; }
+bool HomeScreenState::syncOk() const { return Sync::status().value() == QLatin1String("ok"); }
+QString HomeScreenState::syncText() const { return Sync::statusText(); }
 
 namespace {
 
@@ -207,7 +222,12 @@ QVariantList entryList(const std::vector<MenuEntry>& entries) {
 }  // namespace
 
 QVariantList HomeScreenState::menu() const { return entryList(userMenu()); }
-QVariantList HomeScreenState::bottomBar() const { return entryList(bottomBarOf(userMenu())); }
+QVariantList HomeScreenState::bottomBar() const {
+  QVariantList bar = entryList(bottomBarOf(userMenu()));
+  if (!bar.isEmpty())
+    bar.prepend(QVariantMap{{QStringLiteral("label"), QStringLiteral("Home")}, {QStringLiteral("icon"), QStringLiteral("home")}});
+  return bar;
+}
 QString HomeScreenState::userName() const { return QString::fromStdString(Auth::name()); }
 
 QString HomeScreenState::userInitial() const {
@@ -303,8 +323,18 @@ void HomeScreenState::addToCart() {
 void HomeScreenState::billNow() {
   if (!selected() || !canSale()) return;
   Cart::add(*selected(), quantity_);
+  billWhenSheetCloses_ = true;
   closeSheet();
+}
+
+void HomeScreenState::sheetClosed() {
+  if (!std::exchange(billWhenSheetCloses_, false)) return;
   openCart();
+}
+
+void HomeScreenState::showSheetPhoto() {
+  const QString photo = sheetPhoto();
+  if (!photo.isEmpty()) showPhoto(this, photo);
 }
 
 void HomeScreenState::closeSheet() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "korvan/value.h"
+#include "screens/components/rows_model.h"
 #include "screens/shell/screen_state.h"
 
 // One product of the catalogue with its variants, in load order.
@@ -34,28 +35,36 @@ int gridColumns(double width);
 class HomeScreenState : public ScreenState {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
-  Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY changed)
-  Q_PROPERTY(QStringList categories READ categories NOTIFY changed)
-  Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
-  Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY changed)
-  Q_PROPERTY(QString countText READ countText NOTIFY changed)
+  // What the catalogue shows follows catalogueChanged alone, so that a
+  // keystroke redraws the grid and not the whole frame.
+  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY catalogueChanged)
+  Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY catalogueChanged)
+  // The chips' categories, the empty one ("All") first; none when no product has one.
+  Q_PROPERTY(QStringList categories READ categories NOTIFY catalogueChanged)
+  // The cards the filter passes; one model for the screen's life, refilled in place.
+  Q_PROPERTY(RowsModel* cards READ cards CONSTANT)
+  Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY catalogueChanged)
+  Q_PROPERTY(QString countText READ countText NOTIFY catalogueChanged)
   Q_PROPERTY(bool canSale READ canSale NOTIFY changed)
   Q_PROPERTY(bool canBrowse READ canBrowse NOTIFY changed)
   // "sale", and the new bill screen is in this build.
   Q_PROPERTY(bool canBill READ canBill NOTIFY changed)
-  Q_PROPERTY(bool showBanner READ showBanner NOTIFY changed)
+  Q_PROPERTY(bool showBanner READ showBanner NOTIFY catalogueChanged)
   Q_PROPERTY(QString bannerLine READ bannerLine NOTIFY changed)
   Q_PROPERTY(bool showLogo READ showLogo CONSTANT)
-  Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+  Q_PROPERTY(QString emptyText READ emptyText NOTIFY catalogueChanged)
   Q_PROPERTY(int newOrders READ newOrders NOTIFY changed)
   Q_PROPERTY(int cartCount READ cartCount NOTIFY changed)
-  // The user's menu and bottom bar, as {label, icon}; worked out at every read.
+  // The user's menu and bottom bar ("Home" first), as {label, icon}; worked out at every read.
   Q_PROPERTY(QVariantList menu READ menu NOTIFY changed)
   Q_PROPERTY(QVariantList bottomBar READ bottomBar NOTIFY changed)
   Q_PROPERTY(QString userName READ userName NOTIFY changed)
   Q_PROPERTY(QString userInitial READ userInitial NOTIFY changed)
   Q_PROPERTY(QString shopName READ shopName NOTIFY changed)
+  // The header's cloud: shown only on a device connected to sync, following its status.
+  Q_PROPERTY(bool syncShown READ syncShown NOTIFY changed)
+  Q_PROPERTY(bool syncOk READ syncOk NOTIFY changed)
+  Q_PROPERTY(QString syncText READ syncText NOTIFY changed)
   // The product sheet.
   Q_PROPERTY(bool sheetOpen READ sheetOpen NOTIFY changed)
   Q_PROPERTY(QString sheetName READ sheetName NOTIFY changed)
@@ -76,7 +85,7 @@ class HomeScreenState : public ScreenState {
   QString category() const { return category_; }
   void setCategory(const QString& category);
   QStringList categories() const { return categories_; }
-  QVariantList cards() const { return cards_; }
+  RowsModel* cards() const { return cards_; }
   QString sectionTitle() const;
   QString countText() const;
   bool canSale() const;
@@ -93,6 +102,9 @@ class HomeScreenState : public ScreenState {
   QString userName() const;
   QString userInitial() const;
   QString shopName() const;
+  bool syncShown() const;
+  bool syncOk() const;
+  QString syncText() const;
 
   bool sheetOpen() const { return sheetItem_ >= 0; }
   QString sheetName() const;
@@ -115,11 +127,18 @@ class HomeScreenState : public ScreenState {
   Q_INVOKABLE void addToCart();
   Q_INVOKABLE void billNow();
   Q_INVOKABLE void closeSheet();
+  // The sheet has gone from the window; after "Bill Now" the cart opens.
+  Q_INVOKABLE void sheetClosed();
+  // The sheet's photo at full size, when the product has one.
+  Q_INVOKABLE void showSheetPhoto();
   Q_INVOKABLE void openCart();
   Q_INVOKABLE void newBill();
   // A menu or bottom bar entry by its label.
   Q_INVOKABLE void openEntry(const QString& label);
   Q_INVOKABLE void logout();
+
+ signals:
+  void catalogueChanged();
 
  private:
   struct Loaded {
@@ -133,8 +152,9 @@ class HomeScreenState : public ScreenState {
   const korvan::Value* selected() const;
 
   std::vector<CatalogueItem> items_;
+  std::vector<QVariantMap> allCards_;  // one per item, made at each load
   std::vector<int> shown_;
-  QVariantList cards_;
+  RowsModel* cards_;
   QStringList categories_;
   QString search_;
   QString category_;
@@ -143,4 +163,5 @@ class HomeScreenState : public ScreenState {
   int sheetVariant_ = 0;
   int quantity_ = 1;
   bool covered_ = false;  // a screen opened from here lies over it
+  bool billWhenSheetCloses_ = false;
 };

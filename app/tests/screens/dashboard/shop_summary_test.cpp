@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
 #include <functional>
 
 #include "core/data/db.h"
@@ -91,6 +96,33 @@ TEST_F(ShopSummary, ThePanelLoadsAndFollowsRemoteChanges) {
   Db::tick().bump();
   EXPECT_TRUE(waitUntil([&] { return panel.todaySale() == 150; }));
   EXPECT_EQ(panel.todayBills(), 2);
+}
+
+// The panel drawn as the settings screen shows it, under Xvfb.
+TEST_F(ShopSummary, Screenshot) {
+  const QString folder = qEnvironmentVariable("ZARNIK_SCREENSHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "no folder for screenshots";
+  today(QDate(2026, 12, 15));
+  for (const double total : {1250.0, 899.0, 4520.5}) bill(QDate(2026, 12, 15), total);
+  bill(QDate(2026, 12, 3), 128400);
+  spent(Db::expenses, QDate(2026, 12, 2), 18250);
+  spent(Db::general, QDate(2026, 12, 9), 3100);
+  for (const double qty : {1.0, 0.0, 12.0}) put(Db::variants, Map{{"productId", 1}, {"qty", qty}});
+  QQuickStyle::setStyle(QStringLiteral("Material"));
+  QQuickView view;
+  view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  view.setColor(QColor(0xF4F8EC));
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.resize(420, 300);
+  view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Zarnik/App/screens/dashboard/ShopSummary.qml")));
+  ASSERT_EQ(view.status(), QQuickView::Ready);
+  view.show();
+  QElapsedTimer counting;
+  counting.start();
+  waitUntil([&] { return counting.elapsed() > 1800; });  // the figures count up
+  EXPECT_GT(view.rootObject()->implicitHeight(), 120) << "the figures replaced the blank";
+  QDir().mkpath(folder);
+  EXPECT_TRUE(view.grabWindow().save(folder + QStringLiteral("/shop-summary.png")));
 }
 
 }  // namespace

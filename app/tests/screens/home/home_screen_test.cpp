@@ -6,6 +6,12 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <memory>
+#include <optional>
 #include <cstdio>
 
 #include "core/auth/auth.h"
@@ -14,10 +20,14 @@
 #include "core/data/db_tick.h"
 #include "core/platform/clock.h"
 #include "core/platform/detached.h"
+#include "core/platform/photo.h"
+#include "core/shell/shell.h"
 #include "core/shell/ui.h"
+#include "core/sync/sync.h"
 #include "core/update/updater.h"
 #include "korvan/testing/run_task.h"
 #include "korvan/value.h"
+#include "screens/home/home_menu.h"
 #include "screens/home/home_screen.h"
 #include "support/gui_driver.h"
 #include "support/ui_hooks.h"
@@ -117,9 +127,9 @@ TEST_F(Home, CardsShowStockAndPricesAndProductsWithoutVariantsHaveNone) {
   ASSERT_TRUE(home);
   wait(Db::saveSettings(Value(Map{{"lowStock", 0}})));
   // At most the setting is low.
-  ASSERT_EQ(home->cards().size(), 2);
-  EXPECT_TRUE(home->cards()[0].toMap()["low"].toBool());
-  EXPECT_FALSE(home->cards()[1].toMap()["low"].toBool());
+  ASSERT_EQ(home->cards()->count(), 2);
+  EXPECT_TRUE(home->cards()->rows()[0]["low"].toBool());
+  EXPECT_FALSE(home->cards()->rows()[1]["low"].toBool());
   EXPECT_EQ(shownTexts("cardName"), (QStringList{"Cotton kurta", "silk saree"}));
   EXPECT_EQ(shownTexts("cardStock"), (QStringList{"2.5 in stock", "5 in stock"}));
   EXPECT_EQ(shownTexts("cardPrice"), (QStringList{"from " + money(499), money(1200)}));
@@ -149,7 +159,7 @@ TEST_F(Home, SearchFindsWholeBarcodesInAnyCapitalsAndTextAnywhere) {
   }
   EXPECT_EQ(app->text(app->find(QStringLiteral("homeSection"))), QStringLiteral("Search results"));
   app->clear(search);
-  app->type(search, QStringLiteral("sar-1"));
+  app->type(search, QStringLiteral("sar-1"));  // the grid's cards change while typing
   ASSERT_TRUE(gui::waitFor([] { return app->waitForShown(QStringLiteral("homeEmpty"), 100) != nullptr; }));
   EXPECT_EQ(app->text(app->find(QStringLiteral("homeEmpty"))), QStringLiteral("Nothing matches this search."));
   EXPECT_FALSE(app->waitForShown(QStringLiteral("homeBanner"), 100));
@@ -329,10 +339,26 @@ TEST_F(Home, NewOrdersShowABannerAndABadge) {
   openHome(kOwner);
   EXPECT_TRUE(gui::waitFor([] { return app->waitForShown(QStringLiteral("ordersBanner"), 50) != nullptr; }));
   EXPECT_EQ(homeState()->newOrders(), 1);
+  const auto menuBadge = [] {
+    app->click(app->find(QStringLiteral("menuButton")));
+    gui::waitFor([] { return app->waitForShown(QStringLiteral("ordersBadge"), 50) != nullptr; });
+    const QString badge = app->text(app->find(QStringLiteral("ordersBadge")));
+    QTest::keyClick(&app->window(), Qt::Key_Escape);
+    gui::waitFor([] { return !app->waitForShown(QStringLiteral("logoutButton"), 50); });
+    return badge;
+  };
+  EXPECT_EQ(app->text(app->find(QStringLiteral("ordersBannerText"))), QStringLiteral("1 new online order  →"));
+  if (!landed({"Online Orders"}).isEmpty()) {
+    EXPECT_EQ(menuBadge(), QStringLiteral("1 new"));
+  }
   store(Db::orders, Map{{"status", "new"}});
   store(Db::orders, Map{{"status", "new"}});
   Db::tick().bump();
   EXPECT_TRUE(gui::waitFor([] { return homeState()->newOrders() == 3; }));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("ordersBannerText"))), QStringLiteral("3 new online orders  →"));
+  if (!landed({"Online Orders"}).isEmpty()) {
+    EXPECT_EQ(menuBadge(), QStringLiteral("3 new"));
+  }
 }
 
 TEST_F(Home, LogoutLeadsToTheLoginScreenAndKeepsTheCart) {
@@ -348,9 +374,185 @@ TEST_F(Home, LogoutLeadsToTheLoginScreenAndKeepsTheCart) {
   EXPECT_TRUE(Auth::currentUser.isNull());
 }
 
+// The catalogue's cards once they show the texts given.
+bool cardsShow(const char* name, const QStringList& texts) {
+  return gui::waitFor([&] { return app->settled() && onHome() && shownTexts(name) == texts; }, 5000);
+}
+
+QStringList billLines() {
+  QStringList titles;
+  for (QQuickItem* line : app->shown(QStringLiteral("saleLine"))) {
+    for (QQuickItem* title : gui::shown(line, QStringLiteral("lineTitle"))) titles.append(app->text(title));
+  }
+  return titles;
+}
+
+bool onNewBill(int lines) {
+  return gui::waitFor(
+      [&] { return app->settled() && app->find(QStringLiteral("newSaleScreen")) && billLines().size() == lines; },
+      5000);
+}
+
+void backFromTop() {
+  const int depth = app->depth();
+  QMetaObject::invokeMethod(app->topScreen()->property("screenState").value<QObject*>(), "back");
+  gui::waitFor([&] { return app->depth() < depth && app->settled(); });
+}
+
+TEST_F(Home, BillNowBillsTheWholeCartWhichOnlyASavedBillEmpties) {
+  HomeScreenState* home = openHome(kOwner);
+  ASSERT_TRUE(home);
+  if (!home->canBill()) GTEST_SKIP() << "no new bill screen in this build";
+  const int homeDepth = app->depth();
+  openCard(0);  // the kurta's M first, twice
+  app->click(app->find(QStringLiteral("sheetMore")));
+  ASSERT_TRUE(gui::waitFor([] { return app->text(app->find(QStringLiteral("sheetQuantity"))) == "2"; }));
+  app->click(app->find(QStringLiteral("sheetAddToCart")));
+  openCard(1);  // then the saree's red one, by Bill Now
+  app->click(app->find(QStringLiteral("sheetBillNow")));
+  ASSERT_TRUE(onNewBill(2)) << billLines().join(",").toStdString();
+  EXPECT_EQ(billLines(), (QStringList{"Cotton kurta  M Blue", "silk saree   Red"}));
+  EXPECT_EQ(app->depth(), homeDepth + 1);
+
+  // Leaving without saving keeps the cart as it was.
+  backFromTop();
+  ASSERT_TRUE(onHome());
+  ASSERT_EQ(Cart::lines().size(), 2u);
+  EXPECT_EQ(Cart::total(), 3);
+  EXPECT_EQ(Cart::lines()[0].variant["id"].asInt(), kurtaM);
+
+  // From the cart button: saving empties the cart and home shows the lowered stock.
+  ASSERT_TRUE(gui::waitFor([] { return app->find(QStringLiteral("cartButton")) != nullptr; }));
+  settle();
+  app->click(app->find(QStringLiteral("cartButton")));
+  settle();
+  ASSERT_TRUE(onNewBill(2)) << billLines().join(",").toStdString() << " depth " << app->depth() << " toasts " << toasts.join("/").toStdString();
+  QQuickItem* save = app->find(QStringLiteral("saveBill"));
+  ASSERT_TRUE(gui::waitFor([&] { return save->isEnabled(); }));
+  app->click(save);
+  ASSERT_TRUE(gui::waitFor([] { return app->settled() && app->find(QStringLiteral("saleViewScreen")); }, 20000));
+  EXPECT_EQ(Cart::total(), 0);
+  EXPECT_TRUE(Cart::lines().empty());
+  EXPECT_EQ(wait(Db::all(Db::sales)).size(), 1u);
+  backFromTop();
+  EXPECT_TRUE(cardsShow("cardStock", {"0.5 in stock", "4 in stock"})) << shownTexts("cardStock").join(",").toStdString();
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("cartBadge"), 100));
+}
+
+TEST_F(Home, OneTapOpensOneScreen) {
+  HomeScreenState* home = openHome(kOwner);
+  ASSERT_TRUE(home);
+  if (!home->canBill()) GTEST_SKIP() << "no new bill screen in this build";
+  const int homeDepth = app->depth();
+  home->newBill();
+  home->newBill();
+  home->openEntry(QStringLiteral("Sale Bills"));
+  ASSERT_TRUE(onNewBill(0));
+  EXPECT_EQ(app->depth(), homeDepth + 1);
+  backFromTop();
+  EXPECT_TRUE(gui::waitFor([] { return onHome(); }));
+}
+
+TEST_F(Home, TheCloudShowsOnlyOnAConnectedDeviceAndFollowsTheSyncStatus) {
+  Sync::resetForTests();  // no sync runs of its own while the status is set by hand
+  openHome(kOwner);
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("syncCloud"), 100)) << "not connected";
+  Sync::status().set(QStringLiteral("ok"));
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("syncCloud"), 100)) << "not connected, whatever the status";
+
+  Db::syncConfig = Map{{"device", 3}};
+  Sync::status().set(QStringLiteral("off"));
+  openHome(kOwner);
+  const struct {
+    const char* status;
+    const char* icon;
+  } cases[] = {{"ok", "cloud_done"}, {"offline", "cloud_off"}, {"error:Sync failed", "cloud_off"}, {"off", "cloud_off"}};
+  for (const auto& c : cases) {
+    Sync::status().set(QString::fromLatin1(c.status));
+    QQuickItem* cloud = app->waitForShown(QStringLiteral("syncCloud"));
+    ASSERT_TRUE(cloud) << c.status;
+    EXPECT_TRUE(gui::waitFor([&] { return cloud->property("iconName").toString() == QLatin1String(c.icon); }))
+        << c.status;
+    EXPECT_EQ(homeState()->syncText(), Sync::statusText(QString::fromLatin1(c.status))) << c.status;
+  }
+  EXPECT_EQ(homeState()->syncText(), QStringLiteral("Sync is off"));
+  Db::syncConfig = Value();
+  Sync::status().set(QStringLiteral("off"));
+}
+
+TEST_F(Home, TheSheetsPhotoOpensFullSizeOnlyWhenThereIsOne) {
+  QFile shipped(QStringLiteral(":/assets/icon.png"));
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  const QString photo = shrinkPhoto(shipped.readAll());
+  const Value withPhoto =
+      Map{{"name", "Cotton kurta"}, {"brand", "Weave"}, {"category", "Kurtas"}, {"photo", photo.toStdString()}};
+  wait(Db::db->transaction([this, &withPhoto](korvan::Transaction& txn) -> QCoro::Task<int> {
+    co_await Db::put(txn, Db::products, kurta, withPhoto);
+    co_return 0;
+  }));
+  openHome(kOwner);
+  QSignalSpy requested(&Shell::instance(), &Shell::photoRequested);
+  openCard(1);  // the saree has none
+  app->click(app->find(QStringLiteral("sheetPhoto")));
+  settle();
+  EXPECT_EQ(requested.count(), 0);
+  homeState()->closeSheet();
+  openCard(0);
+  app->click(app->find(QStringLiteral("sheetPhoto")));
+  ASSERT_TRUE(gui::waitFor([&] { return requested.count() == 1; }));
+  EXPECT_EQ(requested.at(0).at(0).toString(), photo);
+  QTest::keyClick(&app->window(), Qt::Key_Escape);
+  settle();
+  homeState()->closeSheet();
+}
+
+TEST_F(Home, TheBannerShowsTheShippedPictureOnlyWithTheLogo) {
+  QImage shipped;
+  ASSERT_TRUE(shipped.load(QStringLiteral(":/assets/icon.png")));
+  EXPECT_EQ(shipped.width(), shipped.height());
+  const std::optional<QByteArray> logo = Db::assetLogo;
+  for (const bool withLogo : {false, true}) {
+    Db::assetLogo = withLogo ? std::optional<QByteArray>("a logo") : std::nullopt;
+    openHome(kOwner);
+    QQuickItem* picture = app->waitForShown(QStringLiteral("homeBannerPicture"), withLogo ? 2000 : 100);
+    EXPECT_EQ(picture != nullptr, withLogo);
+    if (picture) {
+      EXPECT_TRUE(gui::waitFor([&] { return picture->property("ready").toBool(); }));
+    }
+  }
+  Db::assetLogo = logo;
+}
+
+TEST_F(Home, EveryIconTheFrameNamesIsDrawn) {
+  openHome(kOwner);
+  QQmlComponent component(qmlEngine(app->topScreen()), QUrl(QStringLiteral("qrc:/qt/qml/Zarnik/App/screens/components/Icon.qml")));
+  std::unique_ptr<QObject> icon(component.create());
+  ASSERT_TRUE(icon) << component.errorString().toStdString();
+  const QVariantMap paths = icon->property("paths").toMap();
+  QStringList names = {"home", "bag", "logout", "cloud_done", "cloud_off", "search", "cart_arrow"};
+  for (const MenuEntry& entry : menuEntries()) names.append(entry.icon);
+  for (const QString& name : names) EXPECT_FALSE(paths.value(name).toString().isEmpty()) << name.toStdString();
+}
+
 TEST_F(Home, Screenshots) {
   if (qEnvironmentVariableIsEmpty("ZARNIK_SCREENSHOTS")) GTEST_SKIP() << "no folder for screenshots";
+  // A connected device, the shipped logo, an order waiting and two in the cart.
+  store(Db::orders, Map{{"status", "new"}});
+  Cart::add(wait(Db::variantsWithProduct()).front(), 2);
+  Sync::resetForTests();
+  Db::syncConfig = Map{{"device", 2}};  // after the writes, which would start a sync run
+  Sync::status().set(QStringLiteral("ok"));
+  const std::optional<QByteArray> logo = std::exchange(Db::assetLogo, QByteArray("a logo"));
   openHome(kOwner);
+  // The start-up's message about the data folder has gone.
+  gui::waitFor([] { return false; }, 1000);
+  gui::waitFor(
+      [] {
+        for (QQuickItem* toast : gui::all(app->root(), QStringLiteral("toast")))
+          if (toast->isVisible()) return false;
+        return true;
+      },
+      8000);
   app->window().resize(1000, 760);
   gui::waitFor([] { return false; }, 800);  // the cards' entry
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-grid")));
@@ -364,7 +566,12 @@ TEST_F(Home, Screenshots) {
   gui::waitFor([] { return false; }, 500);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-drawer")));
   QTest::keyClick(&app->window(), Qt::Key_Escape);
+  Db::syncConfig = Value();
+  Sync::status().set(QStringLiteral("off"));
+  Db::assetLogo = logo;
   openHome(kNothing);
+  QTest::mouseMove(&app->window(), QPoint(500, 500));  // no tooltip of the last button clicked
+  gui::waitFor([] { return false; }, 800);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("home-no-features")));
 }
 
