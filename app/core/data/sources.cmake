@@ -26,3 +26,7 @@ set(ZARNIK_SHOP_PINCODE "" CACHE STRING "Default shop PIN code")
 set(ZARNIK_SHOP_GSTIN "" CACHE STRING "Default shop GSTIN")
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/db_settings.cpp PROPERTIES COMPILE_DEFINITIONS
   "ZARNIK_SHOP_NAME=\"${ZARNIK_SHOP_NAME}\";ZARNIK_SHOP_LEGAL_NAME=\"${ZARNIK_SHOP_LEGAL_NAME}\";ZARNIK_SHOP_ADDRESS=\"${ZARNIK_SHOP_ADDRESS}\";ZARNIK_SHOP_CITY=\"${ZARNIK_SHOP_CITY}\";ZARNIK_SHOP_PINCODE=\"${ZARNIK_SHOP_PINCODE}\";ZARNIK_SHOP_GSTIN=\"${ZARNIK_SHOP_GSTIN}\"")
+# The logo shipped with the program, read at start as ":/assets/logo.png":
+# the default on bills and the login screen.
+zarnik_relative_paths(shipped_logo ../../assets/logo.png)
+qt_add_resources(App shipped_logo PREFIX / FILES ${shipped_logo})

@@ -111,8 +111,17 @@ TEST_F(LoginScreens, TheFirstScreenOffersUserIdAndPasswordWithTheShopsName) {
   ASSERT_NE(userField, nullptr);
   EXPECT_TRUE(gui::waitFor([&] { return userField->property("editing").toBool(); })) << "User ID has the focus";
   EXPECT_EQ(app->find(QStringLiteral("loginError")), nullptr);
-  // No logo in a fresh test build: the shop-front icon stands in.
-  EXPECT_NE(app->find(QStringLiteral("logoPlaceholder")), nullptr);
+  // No logo chosen yet: the one shipped with the program.
+  QQuickItem* logo = app->waitForShown(QStringLiteral("logo"));
+  ASSERT_NE(logo, nullptr);
+  EXPECT_TRUE(logo->property("hasPicture").toBool());
+  EXPECT_EQ(app->find(QStringLiteral("logoPlaceholder")), nullptr);
+}
+
+TEST_F(LoginScreens, WithTheLogoRemovedTheShopFrontIconStandsIn) {
+  saveSetting("logo", Value(""));
+  showFreshLoginScreen();
+  EXPECT_NE(app->waitForShown(QStringLiteral("logoPlaceholder")), nullptr);
 }
 
 TEST_F(LoginScreens, TheShopsLogoTakesTheIconsPlaceFittedToItsHeight) {
