@@ -386,7 +386,7 @@ Page {
                 Rectangle {
                     id: bannerPicture
                     objectName: "homeBannerPicture"
-                    readonly property bool ready: picture.status === Image.Ready
+                    readonly property bool ready: picture.hasPicture
                     visible: home.showLogo
                     anchors.right: parent.right
                     anchors.rightMargin: 20
@@ -396,8 +396,7 @@ Page {
                     radius: 40
                     clip: true
                     color: Theme.onPrimary
-                    // Decoded per screen: the shared picture cache keeps what it holds past the run's end.
-                    Image { id: picture; anchors.fill: parent; source: home.showLogo ? "qrc:/assets/icon.png" : ""; fillMode: Image.PreserveAspectCrop; mipmap: true; cache: false }
+                    PhotoView { id: picture; anchors.fill: parent; photo: home.bannerPicture; radius: 40 }
                 }
             }
 

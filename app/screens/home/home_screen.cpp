@@ -193,6 +193,15 @@ QString HomeScreenState::bannerLine() const {
 
 bool HomeScreenState::showLogo() const { return Db::assetLogo.has_value(); }
 
+// Drawn by PhotoView rather than an Image: the scene graph's picture cache
+// keeps an Image's texture past the end of the run.
+QString HomeScreenState::bannerPicture() const {
+  if (!showLogo()) return {};
+  QFile icon(QStringLiteral(":/assets/icon.png"));
+  if (!icon.open(QIODevice::ReadOnly)) return {};
+  return QString::fromLatin1(icon.readAll().toBase64());
+}
+
 QString HomeScreenState::emptyText() const {
   if (!canBrowse())
     return userMenu().empty() ? QStringLiteral("You do not have access to any feature yet. Please ask the admin.")

@@ -52,6 +52,8 @@ class HomeScreenState : public ScreenState {
   Q_PROPERTY(bool showBanner READ showBanner NOTIFY catalogueChanged)
   Q_PROPERTY(QString bannerLine READ bannerLine NOTIFY changed)
   Q_PROPERTY(bool showLogo READ showLogo CONSTANT)
+  // The banner's round picture in base64, empty while it is not shown.
+  Q_PROPERTY(QString bannerPicture READ bannerPicture CONSTANT)
   Q_PROPERTY(QString emptyText READ emptyText NOTIFY catalogueChanged)
   Q_PROPERTY(int newOrders READ newOrders NOTIFY changed)
   Q_PROPERTY(int cartCount READ cartCount NOTIFY changed)
@@ -94,6 +96,7 @@ class HomeScreenState : public ScreenState {
   bool showBanner() const { return search_.trimmed().isEmpty() && category_.isEmpty(); }
   QString bannerLine() const;
   bool showLogo() const;
+  QString bannerPicture() const;
   QString emptyText() const;
   int newOrders() const { return newOrders_; }
   int cartCount() const;
