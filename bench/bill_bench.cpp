@@ -24,6 +24,7 @@
 #include "korvan/value.h"
 #include "shop_data.h"
 #include "support/gui_driver.h"
+#include "figures.h"
 
 namespace {
 
@@ -70,21 +71,8 @@ void fill(const bench::ShopData& data) {
   }));
 }
 
-struct Figures {
-  std::vector<double> ms;
-  void add(const QElapsedTimer& timer) { ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6); }
-  void add(double value) { ms.push_back(value); }
-  double at(double share) {
-    std::sort(ms.begin(), ms.end());
-    return ms.empty() ? 0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(share * static_cast<double>(ms.size())))];
-  }
-};
-
-void report(const char* what, Figures& figures, double goal) {
-  std::printf("%-44s median %7.2f ms   p90 %7.2f ms   max %7.2f ms   (n=%zu)%s\n", what, figures.at(0.5),
-              figures.at(0.9), figures.at(1.0), figures.ms.size(),
-              goal > 0 ? (figures.at(0.5) <= goal ? "   goal met" : "   GOAL MISSED") : "");
-}
+using bench::Figures;
+using bench::report;
 
 std::optional<QCoro::Task<QVariant>> opened;
 

@@ -20,6 +20,7 @@
 #include "korvan/value.h"
 #include "screens/orders/order_cards.h"
 #include "support/gui_driver.h"
+#include "figures.h"
 
 namespace {
 
@@ -105,10 +106,7 @@ double sortAndCardsTime(const List& stored) {
   return cards.size() == kOrders ? static_cast<double>(timer.nsecsElapsed()) / 1e6 : -1;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::median;
 
 template <typename Measure>
 void report(const char* what, Measure measure) {

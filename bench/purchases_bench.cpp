@@ -22,6 +22,7 @@
 #include "korvan/value.h"
 #include "screens/purchases/purchases_screen.h"
 #include "support/gui_driver.h"
+#include "figures.h"
 
 namespace {
 
@@ -93,10 +94,7 @@ double readYear() {
   return count == kBills ? milliseconds : -1;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::median;
 
 template <typename Measure>
 double report(const char* what, Measure measure) {

@@ -26,6 +26,7 @@
 #include "support/fake_dialogs.h"
 #include "support/gui_driver.h"
 #include "support/report_year.h"
+#include "figures.h"
 
 namespace {
 
@@ -113,10 +114,7 @@ QCoro::Task<std::int64_t> loadFigures(QDate from, QDate to) {
   co_return report.bills();
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::median;
 
 }  // namespace
 

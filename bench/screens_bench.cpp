@@ -17,6 +17,7 @@
 #include "korvan/testing/run_task.h"
 #include "korvan/value.h"
 #include "support/gui_driver.h"
+#include "figures.h"
 
 namespace {
 
@@ -116,10 +117,7 @@ double yearDrawn(gui::AppWindow& app, int rows) {
   return milliseconds;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::median;
 
 // The data layer's share alone: the read the screen's load makes.
 template <typename Read>

@@ -24,6 +24,7 @@
 #include "korvan/testing/run_task.h"
 #include "service_harness.h"
 #include "shop_data.h"
+#include "figures.h"
 
 namespace {
 
@@ -74,10 +75,7 @@ std::unique_ptr<Device> open(const QString& path) {
   return device;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::median;
 
 void saveBills(const std::vector<Value>& bills, std::size_t first, std::size_t count) {
   run(Db::db->transaction([&bills, first, count](Transaction& txn) -> QCoro::Task<int> {
