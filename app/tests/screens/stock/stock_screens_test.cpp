@@ -664,10 +664,32 @@ TEST_F(Stock, FindByBarcodeOpensTheFoundProductsEditorForThoseWhoMayEditIt) {
   }
 }
 
-TEST_F(Stock, PrintBarcodeLabelsOpensTheLabelScreen) {
-  openStock();
-  clickNamed("printLabelsButton");
-  EXPECT_TRUE(gui::waitFor([] { return on("labelPrintScreen"); }));
+// A double tap opens the page once; once it is closed the button opens it again.
+TEST_F(Stock, ScanAndLabelButtonsOpenTheirPageOnceForADoubleTap) {
+  struct Case {
+    const char* button;
+    const char* page;
+  };
+  for (const Case c : {Case{"printLabelsButton", "labelPrintScreen"}, Case{"findByBarcodeButton", "scanScreen"}}) {
+    SCOPED_TRACE(c.button);
+    openStock();
+    const int depth = app->depth();
+    QQuickItem* button = app->waitForShown(QString::fromLatin1(c.button));
+    ASSERT_NE(button, nullptr);
+    app->click(button);
+    app->click(button);
+    ASSERT_TRUE(gui::waitFor([&] { return on(c.page); }));
+    QTest::qWait(200);
+    EXPECT_EQ(app->depth(), depth + 1) << "one page over the stock list";
+    app->click(app->find(QStringLiteral("backButton")));
+    ASSERT_TRUE(gui::waitFor([] { return on("stockScreen"); }));
+    clickNamed(c.button);
+    EXPECT_TRUE(gui::waitFor([&] { return on(c.page); })) << "it opens again";
+    app->click(app->find(QStringLiteral("backButton")));
+    ASSERT_TRUE(gui::waitFor([] { return on("stockScreen"); }));
+    stockState()->back();
+    ASSERT_TRUE(closed());
+  }
 }
 
 TEST_F(Stock, AReloadKeepsTheListsPlaceAndTheExpandedProducts) {
