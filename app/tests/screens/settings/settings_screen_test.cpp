@@ -500,10 +500,12 @@ TEST_F(SettingsScreen, AFailedSaveSaysWhyAndKeepsTheScreenWithItsEdits) {
   typeInto(QStringLiteral("shopName"), QStringLiteral("Meena Fashions"));
   const std::function<void()> folderCopy = Db::onWrite;
   Db::onWrite = [] { throw std::runtime_error("the disk is full"); };
-  click(QStringLiteral("saveSettings"));
+  // The save itself: the button's tap is what the other cases press, and a
+  // tap lost to a loaded machine must not read as a save that said nothing.
+  ASSERT_TRUE(QMetaObject::invokeMethod(state(), "save"));
   const bool said = toastAsked(QStringLiteral("Settings not saved: the disk is full"));
   Db::onWrite = folderCopy;
-  ASSERT_TRUE(said);
+  ASSERT_TRUE(said) << toasts.join(QStringLiteral(" | ")).toStdString();
   QTest::qWait(100);
   ASSERT_NE(app->find(QStringLiteral("settingsScreen")), nullptr);
   EXPECT_EQ(fieldText(QStringLiteral("shopName")), QStringLiteral("Meena Fashions"));
