@@ -86,48 +86,36 @@ Page {
         }
     }
 
-    Flickable {
-        id: scroller
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: column.implicitHeight + 120
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+    UsersScroller {
+        maxWidth: 720
+        spacing: 10
 
-        Column {
-            id: column
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 8
-            width: Math.min(720, scroller.width - 32)
-            spacing: 10
-
+        UserRow {
+            objectName: "ownerRow"
+            visible: users.ownerRow
+            title: "pellam"
+            subtitle: "Owner - full access"
+            iconName: "verified_user"
+        }
+        Repeater {
+            model: users.rows
             UserRow {
-                objectName: "ownerRow"
-                visible: users.ownerRow
-                title: "pellam"
-                subtitle: "Owner - full access"
-                iconName: "verified_user"
+                objectName: "userRow"
+                required property var modelData
+                required property int index
+                title: modelData.title
+                subtitle: modelData.subtitle
+                iconName: modelData.icon
+                inactive: modelData.inactive
+                trailing: modelData.manageable ? "edit" : "lock"
+                onTapped: users.open(index)
             }
-            Repeater {
-                model: users.rows
-                UserRow {
-                    objectName: "userRow"
-                    required property var modelData
-                    required property int index
-                    title: modelData.title
-                    subtitle: modelData.subtitle
-                    iconName: modelData.icon
-                    inactive: modelData.inactive
-                    trailing: modelData.manageable ? "edit" : "lock"
-                    onTapped: users.open(index)
-                }
-            }
-            Empty {
-                objectName: "usersEmpty"
-                width: parent.width
-                visible: users.loaded && users.rows.length === 0
-                message: "No users yet. Press + to add one."
-            }
+        }
+        Empty {
+            objectName: "usersEmpty"
+            width: parent.width
+            visible: users.loaded && users.rows.length === 0
+            message: "No users yet. Press + to add one."
         }
     }
 
