@@ -36,6 +36,7 @@
 #include "screens/billing/sales_list_screen.h"
 #include "services/printing.h"
 #include "support/gui_driver.h"
+#include "support/gui_start.h"
 #include "support/pdf_tools.h"
 #include "support/shop_records.h"
 
@@ -680,22 +681,8 @@ int main(int argc, char** argv) {
   printingHost.window.resize(200, 100);
   printingHost.window.show();
   printingHost.serve();
-  if (!window.start()) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
-  if (!window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "no login screen after the start-up\n");
-    return 1;
-  }
-  // Toasts are recorded, and shown as usual.
-  UiHooks hooks = setUiHooks({});
-  auto shown = hooks.toast;
-  hooks.toast = [shown](QObject* context, const QString& text) {
-    toasts.append(text);
-    if (shown) shown(context, text);
-  };
-  setUiHooks(std::move(hooks));
+  if (!gui::startToLogin(window)) return 1;
+  gui::recordToasts(toasts);
   const int result = RUN_ALL_TESTS();
   host = nullptr;
   return result;

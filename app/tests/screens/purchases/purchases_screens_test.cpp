@@ -33,6 +33,7 @@
 #include "screens/stock/product_edit_screen.h"
 #include "support/fake_dialogs.h"
 #include "support/gui_driver.h"
+#include "support/gui_start.h"
 #include "support/shop_records.h"
 
 namespace {
@@ -780,21 +781,8 @@ int main(int argc, char** argv) {
 
   gui::AppWindow window;
   app = &window;
-  if (!window.start()) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
-  if (!window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "no login screen after the start-up\n");
-    return 1;
-  }
-  UiHooks hooks = setUiHooks({});
-  auto shown = hooks.toast;
-  hooks.toast = [shown](QObject* context, const QString& text) {
-    toasts.append(text);
-    if (shown) shown(context, text);
-  };
-  setUiHooks(std::move(hooks));
+  if (!gui::startToLogin(window)) return 1;
+  gui::recordToasts(toasts);
   FakeDialogs fakeDialogs;
   dialogs = &fakeDialogs;
   return RUN_ALL_TESTS();

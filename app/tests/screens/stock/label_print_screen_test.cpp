@@ -25,6 +25,7 @@
 #include "screens/stock/label_print_screen.h"
 #include "services/printing.h"
 #include "support/gui_driver.h"
+#include "support/gui_start.h"
 #include "support/pdf_tools.h"
 #include "support/shop_records.h"
 #include "support/ui_hooks.h"
@@ -361,17 +362,8 @@ int main(int argc, char** argv) {
   printingHost.window.resize(200, 100);
   printingHost.window.show();
   printingHost.serve();
-  if (!window.start() || !window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
-  UiHooks hooks = setUiHooks({});
-  auto shown = hooks.toast;
-  hooks.toast = [shown](QObject* context, const QString& text) {
-    toasts.append(text);
-    if (shown) shown(context, text);
-  };
-  setUiHooks(std::move(hooks));
+  if (!gui::startToLogin(window)) return 1;
+  gui::recordToasts(toasts);
   const int result = RUN_ALL_TESTS();
   host = nullptr;
   return result;
