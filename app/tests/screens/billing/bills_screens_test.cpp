@@ -36,6 +36,7 @@
 #include "screens/billing/sales_list_screen.h"
 #include "services/printing.h"
 #include "support/gui_driver.h"
+#include "support/gui_pages.h"
 #include "support/gui_start.h"
 #include "support/pdf_tools.h"
 #include "support/shop_records.h"
@@ -143,22 +144,11 @@ const Value kStaff = Map{{"id", 7}, {"username", "ravi"}, {"name", "Ravi"}, {"ro
 
 // ---- driving the screens ------------------------------------------------------------
 
-void open(const QString& page, QVariantMap properties = {}) {
-  runDetached(
-      [](QString page, QVariantMap properties) -> QCoro::Task<> {
-        co_await push(nullptr, std::move(page), std::move(properties));
-      }(page, std::move(properties)),
-      "test push");
-}
+void open(const QString& page, QVariantMap properties = {}) { gui::pushPage(page, std::move(properties)); }
 
-bool on(const char* screen) {
-  return app->settled() && app->topScreen() && app->topScreen()->objectName() == QLatin1String(screen);
-}
+bool on(const char* screen) { return gui::onTop(*app, screen); }
 
-template <typename State>
-State* stateOf(QQuickItem* page) {
-  return page ? qobject_cast<State*>(page->property("screenState").value<QObject*>()) : nullptr;
-}
+using gui::stateOf;
 
 SalesListScreenState* listState() { return stateOf<SalesListScreenState>(app->topScreen()); }
 SaleViewScreenState* viewState() { return stateOf<SaleViewScreenState>(app->topScreen()); }

@@ -33,6 +33,7 @@
 #include "screens/stock/product_edit_screen.h"
 #include "support/fake_dialogs.h"
 #include "support/gui_driver.h"
+#include "support/gui_pages.h"
 #include "support/gui_start.h"
 #include "support/shop_records.h"
 
@@ -69,22 +70,11 @@ QStringList screenToasts() {
 
 // ---- driving the screens ------------------------------------------------------------
 
-void open(const QString& page, QVariantMap properties = {}) {
-  runDetached(
-      [](QString page, QVariantMap properties) -> QCoro::Task<> {
-        co_await push(nullptr, std::move(page), std::move(properties));
-      }(page, std::move(properties)),
-      "test push");
-}
+void open(const QString& page, QVariantMap properties = {}) { gui::pushPage(page, std::move(properties)); }
 
-bool on(const char* screen) {
-  return app->settled() && app->topScreen() && app->topScreen()->objectName() == QLatin1String(screen);
-}
+bool on(const char* screen) { return gui::onTop(*app, screen); }
 
-template <typename State>
-State* stateOf(QQuickItem* page) {
-  return page ? qobject_cast<State*>(page->property("screenState").value<QObject*>()) : nullptr;
-}
+using gui::stateOf;
 
 NewPurchaseScreenState* form() { return stateOf<NewPurchaseScreenState>(app->topScreen()); }
 PurchasesScreenState* listState() { return stateOf<PurchasesScreenState>(app->topScreen()); }

@@ -25,6 +25,7 @@
 #include "screens/stock/label_print_screen.h"
 #include "services/printing.h"
 #include "support/gui_driver.h"
+#include "support/gui_pages.h"
 #include "support/gui_start.h"
 #include "support/pdf_tools.h"
 #include "support/shop_records.h"
@@ -61,13 +62,9 @@ struct PrintingHost {
 };
 PrintingHost* host = nullptr;
 
-void open(const QString& page) {
-  runDetached([](QString page) -> QCoro::Task<> { co_await push(nullptr, std::move(page), {}); }(page), "test push");
-}
+void open(const QString& page) { gui::pushPage(page); }
 
-bool on(const char* screen) {
-  return app->settled() && app->topScreen() && app->topScreen()->objectName() == QLatin1String(screen);
-}
+bool on(const char* screen) { return gui::onTop(*app, screen); }
 
 LabelPrintScreenState* labels() {
   QQuickItem* page = app->topScreen();
