@@ -111,38 +111,19 @@ Page {
             width: rows.width
             height: 72
             onTapped: list.open(index)
-            Rectangle {
-                x: 16
+            Card {
                 width: parent.width - 32
                 height: parent.height
-                radius: Theme.cardRadius
-                color: Theme.surface
-                border.width: Theme.cardBorder
-                border.color: Theme.outlineVariant
-                Column {
+                CardHeading {
                     anchors.left: parent.left
                     anchors.leftMargin: 16
                     anchors.right: totalText.left
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 4
-                    Text {
-                        objectName: "billTitle"
-                        width: parent.width
-                        text: model.title
-                        color: Theme.onSurface
-                        font.pixelSize: 16
-                        font.bold: true
-                        elide: Text.ElideRight
-                    }
-                    Text {
-                        objectName: "billSubtitle"
-                        width: parent.width
-                        text: model.subtitle
-                        color: Theme.muted
-                        font.pixelSize: 13
-                        elide: Text.ElideRight
-                    }
+                    title: model.title
+                    subtitle: model.subtitle
+                    titleName: "billTitle"
+                    subtitleName: "billSubtitle"
                 }
                 Text {
                     id: totalText

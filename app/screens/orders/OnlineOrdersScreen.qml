@@ -46,7 +46,7 @@ Page {
         bottomMargin: 24
         visible: orders.loaded && orders.count > 0
         ScrollBar.vertical: ScrollBar {}
-        delegate: Rectangle {
+        delegate: Card {
             id: card
             objectName: "orderCard"
             required property int index
@@ -57,13 +57,8 @@ Page {
             required property var lines
             required property bool actions
             required property bool unfolded
-            x: 16
             width: list.width - 32
             height: column.height
-            radius: Theme.cardRadius
-            color: Theme.surface
-            border.width: Theme.cardBorder
-            border.color: Theme.outlineVariant
             clip: true
 
             Column {
@@ -75,32 +70,18 @@ Page {
                     width: parent.width
                     height: head.implicitHeight + 28
                     onTapped: orders.fold(card.index)
-                    Column {
+                    CardHeading {
                         id: head
                         x: 16
                         y: 14
                         width: parent.width - 32 - foldIcon.width - 8
-                        spacing: 4
-                        Text {
-                            objectName: "orderTitle"
-                            width: parent.width
-                            text: card.title
-                            textFormat: Text.PlainText
-                            color: Theme.onSurface
-                            font.pixelSize: 16
-                            font.bold: true
-                            elide: Text.ElideRight
-                        }
-                        Text {
-                            objectName: "orderSubtitle"
-                            width: parent.width
-                            text: card.subtitle
-                            textFormat: Text.PlainText
-                            color: card.isNew ? Theme.secondary : Theme.muted
-                            font.pixelSize: 13
-                            lineHeight: 1.15
-                            elide: Text.ElideRight
-                        }
+                        title: card.title
+                        subtitle: card.subtitle
+                        titleName: "orderTitle"
+                        subtitleName: "orderSubtitle"
+                        textFormat: Text.PlainText
+                        subtitleColor: card.isNew ? Theme.secondary : Theme.muted
+                        subtitleLineHeight: 1.15
                     }
                     Icon {
                         id: foldIcon

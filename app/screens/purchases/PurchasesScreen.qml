@@ -72,17 +72,12 @@ Page {
         bottomMargin: 88
         visible: purchases.count > 0
         ScrollBar.vertical: ScrollBar {}
-        delegate: Rectangle {
+        delegate: Card {
             id: entry
             objectName: "purchaseEntry"
             property bool expanded: false
-            x: 16
             width: list.width - 32
             height: column.height
-            radius: Theme.cardRadius
-            color: Theme.surface
-            border.width: Theme.cardBorder
-            border.color: Theme.outlineVariant
             clip: true
             Column {
                 id: column
@@ -92,30 +87,16 @@ Page {
                     width: parent.width
                     height: 68
                     onTapped: entry.expanded = !entry.expanded
-                    Column {
+                    CardHeading {
                         anchors.left: parent.left
                         anchors.leftMargin: 16
                         anchors.right: billTotal.left
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 4
-                        Text {
-                            objectName: "purchaseTitle"
-                            width: parent.width
-                            text: modelData.title
-                            color: Theme.onSurface
-                            font.pixelSize: 16
-                            font.bold: true
-                            elide: Text.ElideRight
-                        }
-                        Text {
-                            objectName: "purchaseSubtitle"
-                            width: parent.width
-                            text: modelData.subtitle
-                            color: Theme.muted
-                            font.pixelSize: 13
-                            elide: Text.ElideRight
-                        }
+                        title: modelData.title
+                        subtitle: modelData.subtitle
+                        titleName: "purchaseTitle"
+                        subtitleName: "purchaseSubtitle"
                     }
                     Text {
                         id: billTotal
