@@ -86,7 +86,10 @@ Page {
                         size: 22
                     }
                 }
-                TitleSubtitle {
+                CardHeading {
+                    titleSize: 15
+                    titleWeight: Font.DemiBold
+                    spacing: 3
                     Layout.fillWidth: true
                     title: modelData.title
                     subtitle: modelData.subtitle

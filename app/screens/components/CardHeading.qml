@@ -1,8 +1,8 @@
 import QtQuick
 import Zarnik.App
 
-// The bold title and the quieter line under it that head a list's card;
-// both cut short at the width they are given.
+// The bold title and the quieter line under it that head a list's card or
+// row; both cut short at the width they are given.
 Column {
     id: heading
     property string title
@@ -12,6 +12,8 @@ Column {
     property color subtitleColor: Theme.muted
     property real subtitleLineHeight: 1.0
     property int textFormat: Text.AutoText
+    property int titleSize: 16
+    property int titleWeight: Font.Bold
     spacing: 4
 
     Text {
@@ -20,8 +22,8 @@ Column {
         text: heading.title
         textFormat: heading.textFormat
         color: Theme.onSurface
-        font.pixelSize: 16
-        font.bold: true
+        font.pixelSize: heading.titleSize
+        font.weight: heading.titleWeight
         elide: Text.ElideRight
     }
     Text {

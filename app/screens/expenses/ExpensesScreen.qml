@@ -76,7 +76,10 @@ Page {
                     }
                     contentItem: RowLayout {
                         spacing: 12
-                        TitleSubtitle {
+                        CardHeading {
+                            titleSize: 15
+                            titleWeight: Font.DemiBold
+                            spacing: 3
                             Layout.fillWidth: true
                             title: modelData.title
                             subtitle: modelData.subtitle
