@@ -86,25 +86,11 @@ Page {
                         size: 22
                     }
                 }
-                Column {
+                TitleSubtitle {
                     Layout.fillWidth: true
-                    spacing: 3
-                    Text {
-                        width: parent.width
-                        text: modelData.title
-                        color: Theme.onSurface
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
-                        elide: Text.ElideRight
-                    }
-                    Text {
-                        objectName: "binSubtitle"
-                        width: parent.width
-                        text: modelData.subtitle
-                        color: Theme.muted
-                        font.pixelSize: 13
-                        elide: Text.ElideRight
-                    }
+                    title: modelData.title
+                    subtitle: modelData.subtitle
+                    subtitleName: "binSubtitle"
                 }
                 Button {
                     objectName: "restore_" + modelData.id

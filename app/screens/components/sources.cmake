@@ -4,5 +4,6 @@ zarnik_add_screen(
     Chip.qml CountUp.qml DatePicker.qml DateRangeBar.qml DateRangePicker.qml Empty.qml FadeSlideIn.qml
     Field.qml FilledButton.qml FloatingButton.qml Icon.qml IconButton.qml MonthGrid.qml PdfPreview.qml Pressable.qml
     ProductImage.qml ProductPhoto.qml Tile.qml TitleBar.qml
+    TitleSubtitle.qml
     ActionDialog.qml
   SOURCES date_picker.cpp date_range.cpp month_page.cpp rows_model.cpp)

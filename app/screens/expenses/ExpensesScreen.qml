@@ -76,24 +76,10 @@ Page {
                     }
                     contentItem: RowLayout {
                         spacing: 12
-                        Column {
+                        TitleSubtitle {
                             Layout.fillWidth: true
-                            spacing: 3
-                            Text {
-                                width: parent.width
-                                text: modelData.title
-                                color: Theme.onSurface
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                                elide: Text.ElideRight
-                            }
-                            Text {
-                                width: parent.width
-                                text: modelData.subtitle
-                                color: Theme.muted
-                                font.pixelSize: 13
-                                elide: Text.ElideRight
-                            }
+                            title: modelData.title
+                            subtitle: modelData.subtitle
                         }
                         Text {
                             text: modelData.amount

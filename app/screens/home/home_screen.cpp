@@ -197,9 +197,12 @@ bool HomeScreenState::showLogo() const { return Db::assetLogo.has_value(); }
 // keeps an Image's texture past the end of the run.
 QString HomeScreenState::bannerPicture() const {
   if (!showLogo()) return {};
-  QFile icon(QStringLiteral(":/assets/icon.png"));
-  if (!icon.open(QIODevice::ReadOnly)) return {};
-  return QString::fromLatin1(icon.readAll().toBase64());
+  // Read once: the asset is fixed for the run.
+  static const QString picture = [] {
+    QFile icon(QStringLiteral(":/assets/icon.png"));
+    return icon.open(QIODevice::ReadOnly) ? QString::fromLatin1(icon.readAll().toBase64()) : QString();
+  }();
+  return picture;
 }
 
 QString HomeScreenState::emptyText() const {

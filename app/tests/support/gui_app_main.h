@@ -12,6 +12,7 @@
 
 #include "core/platform/clock.h"
 #include "support/gui_driver.h"
+#include "support/gui_start.h"
 
 namespace gui {
 
@@ -23,14 +24,7 @@ inline int runAppTests(int argc, char** argv, AppWindow*& app, std::function<QDa
   Clock::set(std::move(now));
   AppWindow window;
   app = &window;
-  if (!window.start()) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
-  if (!window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "no login screen after the start-up\n");
-    return 1;
-  }
+  if (!gui::startToLogin(window)) return 1;
   const int failed = RUN_ALL_TESTS();
   app = nullptr;
   return failed;

@@ -14,6 +14,7 @@
 #include "core/data/db.h"
 #include "core/shell/ui.h"
 #include "support/gui_driver.h"
+#include "support/gui_start.h"
 #include "korvan/value.h"
 #include "screens/auth/lock_screen.h"
 #include "korvan/testing/run_task.h"
@@ -410,13 +411,6 @@ int main(int argc, char** argv) {
 
   gui::AppWindow window;
   app = &window;
-  if (!window.start()) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
-  if (!window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "no login screen after the start-up\n");
-    return 1;
-  }
+  if (!gui::startToLogin(window)) return 1;
   return RUN_ALL_TESTS();
 }

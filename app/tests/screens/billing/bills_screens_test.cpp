@@ -36,6 +36,8 @@
 #include "screens/billing/sales_list_screen.h"
 #include "services/printing.h"
 #include "support/gui_driver.h"
+#include "support/gui_pages.h"
+#include "support/gui_start.h"
 #include "support/pdf_tools.h"
 #include "support/shop_records.h"
 
@@ -142,22 +144,11 @@ const Value kStaff = Map{{"id", 7}, {"username", "ravi"}, {"name", "Ravi"}, {"ro
 
 // ---- driving the screens ------------------------------------------------------------
 
-void open(const QString& page, QVariantMap properties = {}) {
-  runDetached(
-      [](QString page, QVariantMap properties) -> QCoro::Task<> {
-        co_await push(nullptr, std::move(page), std::move(properties));
-      }(page, std::move(properties)),
-      "test push");
-}
+void open(const QString& page, QVariantMap properties = {}) { gui::pushPage(page, std::move(properties)); }
 
-bool on(const char* screen) {
-  return app->settled() && app->topScreen() && app->topScreen()->objectName() == QLatin1String(screen);
-}
+bool on(const char* screen) { return gui::onTop(*app, screen); }
 
-template <typename State>
-State* stateOf(QQuickItem* page) {
-  return page ? qobject_cast<State*>(page->property("screenState").value<QObject*>()) : nullptr;
-}
+using gui::stateOf;
 
 SalesListScreenState* listState() { return stateOf<SalesListScreenState>(app->topScreen()); }
 SaleViewScreenState* viewState() { return stateOf<SaleViewScreenState>(app->topScreen()); }
@@ -680,22 +671,8 @@ int main(int argc, char** argv) {
   printingHost.window.resize(200, 100);
   printingHost.window.show();
   printingHost.serve();
-  if (!window.start()) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
-  if (!window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "no login screen after the start-up\n");
-    return 1;
-  }
-  // Toasts are recorded, and shown as usual.
-  UiHooks hooks = setUiHooks({});
-  auto shown = hooks.toast;
-  hooks.toast = [shown](QObject* context, const QString& text) {
-    toasts.append(text);
-    if (shown) shown(context, text);
-  };
-  setUiHooks(std::move(hooks));
+  if (!gui::startToLogin(window)) return 1;
+  gui::recordToasts(toasts);
   const int result = RUN_ALL_TESTS();
   host = nullptr;
   return result;

@@ -26,6 +26,7 @@
 #include "korvan/value.h"
 #include "screens/shell/screen_callback.h"
 #include "support/gui_driver.h"
+#include "support/gui_start.h"
 
 namespace {
 
@@ -758,10 +759,7 @@ int main(int argc, char** argv) {
 
   gui::AppWindow window;
   app = &window;
-  if (!window.start() || !window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
+  if (!gui::startToLogin(window)) return 1;
   FakeScanner scanner(*Host::messenger(), *Host::textures());
   camera = &scanner;
   // An owner with an e-mail address goes straight to the home screen.

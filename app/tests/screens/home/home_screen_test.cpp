@@ -30,6 +30,7 @@
 #include "screens/home/home_menu.h"
 #include "screens/home/home_screen.h"
 #include "support/gui_driver.h"
+#include "support/gui_start.h"
 #include "support/ui_hooks.h"
 #include "support/shop_records.h"
 
@@ -587,20 +588,7 @@ int main(int argc, char** argv) {
   Updater::firstDelay = Updater::period = std::chrono::hours(24);
   gui::AppWindow window;
   app = &window;
-  if (!window.start()) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
-  if (!window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "no login screen after the start-up\n");
-    return 1;
-  }
-  UiHooks hooks = setUiHooks({});
-  auto shown = hooks.toast;
-  hooks.toast = [shown](QObject* context, const QString& text) {
-    toasts.append(text);
-    if (shown) shown(context, text);
-  };
-  setUiHooks(std::move(hooks));
+  if (!gui::startToLogin(window)) return 1;
+  gui::recordToasts(toasts);
   return RUN_ALL_TESTS();
 }

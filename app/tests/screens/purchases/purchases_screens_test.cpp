@@ -33,6 +33,8 @@
 #include "screens/stock/product_edit_screen.h"
 #include "support/fake_dialogs.h"
 #include "support/gui_driver.h"
+#include "support/gui_pages.h"
+#include "support/gui_start.h"
 #include "support/shop_records.h"
 
 namespace {
@@ -68,22 +70,11 @@ QStringList screenToasts() {
 
 // ---- driving the screens ------------------------------------------------------------
 
-void open(const QString& page, QVariantMap properties = {}) {
-  runDetached(
-      [](QString page, QVariantMap properties) -> QCoro::Task<> {
-        co_await push(nullptr, std::move(page), std::move(properties));
-      }(page, std::move(properties)),
-      "test push");
-}
+void open(const QString& page, QVariantMap properties = {}) { gui::pushPage(page, std::move(properties)); }
 
-bool on(const char* screen) {
-  return app->settled() && app->topScreen() && app->topScreen()->objectName() == QLatin1String(screen);
-}
+bool on(const char* screen) { return gui::onTop(*app, screen); }
 
-template <typename State>
-State* stateOf(QQuickItem* page) {
-  return page ? qobject_cast<State*>(page->property("screenState").value<QObject*>()) : nullptr;
-}
+using gui::stateOf;
 
 NewPurchaseScreenState* form() { return stateOf<NewPurchaseScreenState>(app->topScreen()); }
 PurchasesScreenState* listState() { return stateOf<PurchasesScreenState>(app->topScreen()); }
@@ -780,21 +771,8 @@ int main(int argc, char** argv) {
 
   gui::AppWindow window;
   app = &window;
-  if (!window.start()) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
-  if (!window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "no login screen after the start-up\n");
-    return 1;
-  }
-  UiHooks hooks = setUiHooks({});
-  auto shown = hooks.toast;
-  hooks.toast = [shown](QObject* context, const QString& text) {
-    toasts.append(text);
-    if (shown) shown(context, text);
-  };
-  setUiHooks(std::move(hooks));
+  if (!gui::startToLogin(window)) return 1;
+  gui::recordToasts(toasts);
   FakeDialogs fakeDialogs;
   dialogs = &fakeDialogs;
   return RUN_ALL_TESTS();

@@ -8,6 +8,7 @@
 #include "core/shell/ui.h"
 #include "korvan/database.h"
 #include "korvan/testing/run_task.h"
+#include "support/gui_start.h"
 
 using korvan::Map;
 using korvan::Value;
@@ -130,10 +131,7 @@ int main(int argc, char** argv) {
 
   gui::AppWindow window;
   screens_app::app = &window;
-  if (!window.start() || !window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
+  if (!gui::startToLogin(window)) return 1;
   FakeDialogs dialogs;
   screens_app::dialogs = &dialogs;
   QTemporaryDir files;

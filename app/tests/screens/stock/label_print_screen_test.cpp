@@ -25,6 +25,8 @@
 #include "screens/stock/label_print_screen.h"
 #include "services/printing.h"
 #include "support/gui_driver.h"
+#include "support/gui_pages.h"
+#include "support/gui_start.h"
 #include "support/pdf_tools.h"
 #include "support/shop_records.h"
 #include "support/ui_hooks.h"
@@ -60,13 +62,9 @@ struct PrintingHost {
 };
 PrintingHost* host = nullptr;
 
-void open(const QString& page) {
-  runDetached([](QString page) -> QCoro::Task<> { co_await push(nullptr, std::move(page), {}); }(page), "test push");
-}
+void open(const QString& page) { gui::pushPage(page); }
 
-bool on(const char* screen) {
-  return app->settled() && app->topScreen() && app->topScreen()->objectName() == QLatin1String(screen);
-}
+bool on(const char* screen) { return gui::onTop(*app, screen); }
 
 LabelPrintScreenState* labels() {
   QQuickItem* page = app->topScreen();
@@ -361,17 +359,8 @@ int main(int argc, char** argv) {
   printingHost.window.resize(200, 100);
   printingHost.window.show();
   printingHost.serve();
-  if (!window.start() || !window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
-  UiHooks hooks = setUiHooks({});
-  auto shown = hooks.toast;
-  hooks.toast = [shown](QObject* context, const QString& text) {
-    toasts.append(text);
-    if (shown) shown(context, text);
-  };
-  setUiHooks(std::move(hooks));
+  if (!gui::startToLogin(window)) return 1;
+  gui::recordToasts(toasts);
   const int result = RUN_ALL_TESTS();
   host = nullptr;
   return result;

@@ -30,6 +30,8 @@
 #include "screens/stock/stock_screen.h"
 #include "support/fake_dialogs.h"
 #include "support/gui_driver.h"
+#include "support/gui_pages.h"
+#include "support/gui_start.h"
 #include "support/ui_hooks.h"
 #include "support/shop_records.h"
 
@@ -64,17 +66,9 @@ QString textOf(const Value& value) { return value.isText() ? QString::fromStdStr
 
 // ---- driving the screen --------------------------------------------------------------
 
-void open(const QString& page, QVariantMap properties = {}) {
-  runDetached(
-      [](QString page, QVariantMap properties) -> QCoro::Task<> {
-        co_await push(nullptr, std::move(page), std::move(properties));
-      }(page, std::move(properties)),
-      "test push");
-}
+void open(const QString& page, QVariantMap properties = {}) { gui::pushPage(page, std::move(properties)); }
 
-bool on(const char* screen) {
-  return app->settled() && app->topScreen() && app->topScreen()->objectName() == QLatin1String(screen);
-}
+bool on(const char* screen) { return gui::onTop(*app, screen); }
 
 ProductEditScreenState* editor() {
   QQuickItem* page = app->topScreen();
@@ -743,21 +737,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   gui::AppWindow window;
   app = &window;
-  if (!window.start()) {
-    std::fprintf(stderr, "App did not start\n");
-    return 1;
-  }
-  if (!window.waitForShown(QStringLiteral("loginScreen"))) {
-    std::fprintf(stderr, "no login screen after the start-up\n");
-    return 1;
-  }
-  UiHooks hooks = setUiHooks({});
-  auto shown = hooks.toast;
-  hooks.toast = [shown](QObject* context, const QString& text) {
-    toasts.append(text);
-    if (shown) shown(context, text);
-  };
-  setUiHooks(std::move(hooks));
+  if (!gui::startToLogin(window)) return 1;
+  gui::recordToasts(toasts);
   FakeDialogs fakeDialogs;
   dialogs = &fakeDialogs;
   QTemporaryDir temporary;
