@@ -323,7 +323,7 @@ Page {
     }
 
     // The edit dialog of one line.
-    Dialog {
+    ActionDialog {
         id: editDialog
         objectName: "editLineDialog"
         property int lineIndex: -1
@@ -338,64 +338,19 @@ Page {
             open()
         }
 
-        modal: true
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: parent ? Math.min(parent.width - 48, 420) : 420
-        padding: 24
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        titleName: "editLineTitle"
+        flatName: "editRemove"
+        flatText: "Remove"
+        flatColor: Theme.error
+        filledName: "editOk"
+        filledText: "OK"
+        onFlatTapped: newSale.removeLine(lineIndex)
+        onFilledTapped: newSale.applyEdit(lineIndex, qtyField.text, rateField.text, discountField.text)
 
-        background: Rectangle { radius: Theme.dialogRadius; color: Theme.surface }
-        header: Text {
-            objectName: "editLineTitle"
-            text: editDialog.title
-            leftPadding: 24; rightPadding: 24; topPadding: 24
-            color: Theme.primary
-            font.pixelSize: 20
-            font.bold: true
-            wrapMode: Text.WordWrap
-        }
         contentItem: Column {
             Field { id: qtyField; objectName: "editQty"; width: parent.width; label: "Qty"; number: true }
             Field { id: rateField; objectName: "editRate"; width: parent.width; label: "Rate (per piece)"; number: true }
             Field { id: discountField; objectName: "editDiscount"; width: parent.width; label: "Discount %"; number: true }
-        }
-        footer: RowLayout {
-            spacing: 8
-            Item { Layout.fillWidth: true }
-            Button {
-                objectName: "editRemove"
-                text: "Remove"
-                flat: true
-                font.capitalization: Font.MixedCase
-                Material.foreground: Theme.error
-                Layout.bottomMargin: 12
-                Layout.minimumWidth: Theme.buttonMinWidth
-                Layout.preferredHeight: Theme.buttonMinHeight
-                onClicked: { newSale.removeLine(editDialog.lineIndex); editDialog.close() }
-            }
-            Button {
-                objectName: "editOk"
-                text: "OK"
-                highlighted: true
-                font.capitalization: Font.MixedCase
-                contentItem: Text {
-                    text: parent.text
-                    color: Theme.onPrimary
-                    font: parent.font
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle { radius: height / 2; color: Theme.primary; implicitHeight: Theme.buttonMinHeight - 8 }
-                Layout.minimumWidth: Theme.buttonMinWidth
-                Layout.preferredHeight: Theme.buttonMinHeight
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 12
-                onClicked: {
-                    newSale.applyEdit(editDialog.lineIndex, qtyField.text, rateField.text, discountField.text)
-                    editDialog.close()
-                }
-            }
         }
     }
 }

@@ -6,4 +6,5 @@ zarnik_add_screen(
     ProductImage.qml ProductPhoto.qml Tile.qml TitleBar.qml
     Card.qml
     CardHeading.qml
+    ActionDialog.qml
   SOURCES date_picker.cpp date_range.cpp month_page.cpp rows_model.cpp)
