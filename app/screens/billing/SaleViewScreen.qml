@@ -25,7 +25,6 @@ Page {
             objectName: "ewayButton"
             iconName: "local_shipping"
             tip: "E-way bill file"
-            visible: view.canEway
             onClicked: view.openEway()
         }
         IconButton {

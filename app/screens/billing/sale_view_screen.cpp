@@ -1,6 +1,5 @@
 #include "screens/billing/sale_view_screen.h"
 
-#include <QFile>
 #include <QPointer>
 #include <cmath>
 
@@ -84,13 +83,7 @@ QString SaleViewScreenState::fileNameFor(const korvan::Value& sale) {
 
 bool SaleViewScreenState::canDelete() const { return Auth::can("sale_edit"); }
 
-bool SaleViewScreenState::canEway() const {
-  // Offered once the e-way screen is part of the program.
-  return QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/") + kEwayPage);
-}
-
 void SaleViewScreenState::openEway() {
-  if (!canEway()) return;
   runDetached(
       [](QPointer<SaleViewScreenState> self, QCoro::Task<QVariant> opened) -> QCoro::Task<> {
         const korvan::Value result = valueFromVariant(co_await std::move(opened));

@@ -21,7 +21,6 @@ class SaleViewScreenState : public ScreenState {
   Q_PROPERTY(QByteArray pdf READ pdf NOTIFY changed)
   Q_PROPERTY(QString buildError READ buildError NOTIFY changed)
   Q_PROPERTY(bool canDelete READ canDelete CONSTANT)
-  Q_PROPERTY(bool canEway READ canEway CONSTANT)
 
  public:
   using ScreenState::ScreenState;
@@ -34,7 +33,6 @@ class SaleViewScreenState : public ScreenState {
   QByteArray pdf() const { return pdf_; }
   QString buildError() const { return buildError_; }
   bool canDelete() const;
-  bool canEway() const;
 
   // "Bill_" + invoiceNo + ".pdf", every character but ASCII letters, digits,
   // "_", "." and "-" made "_".

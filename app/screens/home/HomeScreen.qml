@@ -375,11 +375,13 @@ Page {
                         font.pixelSize: 13
                         opacity: 0.85
                     }
-                    Button {
-                        font.capitalization: Font.MixedCase
+                    FilledButton {
                         objectName: "homeNewBill"
-                        visible: home.canBill
+                        visible: home.canSale
                         text: "New Bill"
+                        fill: Theme.onPrimary
+                        ink: Theme.primary
+                        implicitHeight: 40
                         onClicked: home.newBill()
                     }
                 }
@@ -585,7 +587,7 @@ Page {
                     width: parent.width
                     spacing: 12
                     Button { font.capitalization: Font.MixedCase; objectName: "sheetAddToCart"; text: "Add to Cart"; Layout.fillWidth: true; onClicked: home.addToCart() }
-                    FilledButton { objectName: "sheetBillNow"; visible: home.canBill; text: "Bill Now"; Layout.fillWidth: true; onClicked: home.billNow() }
+                    FilledButton { objectName: "sheetBillNow"; visible: home.canSale; text: "Bill Now"; Layout.fillWidth: true; onClicked: home.billNow() }
                 }
             }
         }

@@ -1,13 +1,10 @@
 #include "screens/home/home_menu.h"
 
-#include <QFile>
 #include <QVariantList>
 
 #include "core/auth/auth.h"
 
 namespace {
-
-bool pageInBuild(const QString& page) { return QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/") + page); }
 
 QVariantMap noStartingBill() {
   return {{QStringLiteral("startLines"), QVariantList()},
@@ -40,7 +37,7 @@ const std::vector<MenuEntry>& menuEntries() {
 std::vector<MenuEntry> userMenu() {
   std::vector<MenuEntry> menu;
   for (const MenuEntry& entry : menuEntries())
-    if (Auth::can(entry.permission) && pageInBuild(entry.page)) menu.push_back(entry);
+    if (Auth::can(entry.permission)) menu.push_back(entry);
   return menu;
 }
 

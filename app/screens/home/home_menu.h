@@ -15,7 +15,7 @@ struct MenuEntry {
 
 // Every entry, in menu order.
 const std::vector<MenuEntry>& menuEntries();
-// The entries the current user may use whose screens are in this build.
+// The entries the current user may use.
 std::vector<MenuEntry> userMenu();
 // The bottom bar's entries of the user's menu, empty when fewer than 2 of them.
 std::vector<MenuEntry> bottomBarOf(const std::vector<MenuEntry>& menu);

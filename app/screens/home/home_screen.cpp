@@ -46,8 +46,6 @@ QString joinNonBlank(const QStringList& parts) {
   return kept.join(QStringLiteral(" · "));
 }
 
-bool pageLanded(const QString& page) { return QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/") + page); }
-
 QVariantMap cardOf(const CatalogueItem& item, double lowStock) {
   const QString stock = item.stock <= 0 ? QStringLiteral("Out of stock") : plainNumber(item.stock) + QStringLiteral(" in stock");
   return {{QStringLiteral("name"), textOf(item.product["name"])},
@@ -183,7 +181,6 @@ QString HomeScreenState::countText() const {
 }
 
 bool HomeScreenState::canSale() const { return Auth::can("sale"); }
-bool HomeScreenState::canBill() const { return canSale() && pageLanded(kNewSalePage); }
 bool HomeScreenState::canBrowse() const { return Auth::can("sale") || Auth::can("stock"); }
 
 QString HomeScreenState::bannerLine() const {
@@ -378,7 +375,7 @@ void HomeScreenState::newBill() {
 }
 
 void HomeScreenState::open(const QString& page, const QVariantMap& properties) {
-  if (covered_ || !pageLanded(page)) return;  // one tap opens one screen
+  if (covered_) return;  // one tap opens one screen
   covered_ = true;
   runDetached(
       [](QPointer<HomeScreenState> self, QCoro::Task<QVariant> shown) -> QCoro::Task<> {

@@ -47,8 +47,6 @@ class HomeScreenState : public ScreenState {
   Q_PROPERTY(QString countText READ countText NOTIFY catalogueChanged)
   Q_PROPERTY(bool canSale READ canSale NOTIFY changed)
   Q_PROPERTY(bool canBrowse READ canBrowse NOTIFY changed)
-  // "sale", and the new bill screen is in this build.
-  Q_PROPERTY(bool canBill READ canBill NOTIFY changed)
   Q_PROPERTY(bool showBanner READ showBanner NOTIFY catalogueChanged)
   Q_PROPERTY(QString bannerLine READ bannerLine NOTIFY changed)
   Q_PROPERTY(bool showLogo READ showLogo CONSTANT)
@@ -92,7 +90,6 @@ class HomeScreenState : public ScreenState {
   QString countText() const;
   bool canSale() const;
   bool canBrowse() const;
-  bool canBill() const;
   bool showBanner() const { return search_.trimmed().isEmpty() && category_.isEmpty(); }
   QString bannerLine() const;
   bool showLogo() const;

@@ -152,8 +152,6 @@ using gui::stateOf;
 
 SalesListScreenState* listState() { return stateOf<SalesListScreenState>(app->topScreen()); }
 SaleViewScreenState* viewState() { return stateOf<SaleViewScreenState>(app->topScreen()); }
-bool viewStateHasEway() { return QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/screens/reports/EwayScreen.qml")); }
-
 PdfPreviewState* previewState() {
   QQuickItem* preview = app->find(QStringLiteral("billPreview"));
   return preview ? qobject_cast<PdfPreviewState*>(preview->property("previewState").value<QObject*>()) : nullptr;
@@ -345,9 +343,7 @@ TEST_F(Bills, TheViewShowsTheBillWithItsActionsByPermission) {
   EXPECT_EQ(shownText("pageTitle"), QStringLiteral("Bill INV-1"));
   EXPECT_NE(app->find(QStringLiteral("deleteButton")), nullptr);
   EXPECT_EQ(app->find(QStringLiteral("deleteButton"))->property("tip").toString(), QStringLiteral("Delete bill"));
-  // The e-way screen is not part of this build yet: the lorry stays hidden.
-  EXPECT_EQ(viewState()->canEway(), QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/screens/reports/EwayScreen.qml")));
-  EXPECT_EQ(app->find(QStringLiteral("ewayButton")) != nullptr, viewState()->canEway());
+  EXPECT_NE(app->find(QStringLiteral("ewayButton")), nullptr);
   ASSERT_TRUE(gui::waitFor([this] { return pagesShown(); }));
   EXPECT_NE(app->find(QStringLiteral("printButton")), nullptr);
   EXPECT_NE(app->find(QStringLiteral("shareButton")), nullptr);
@@ -358,11 +354,10 @@ TEST_F(Bills, TheViewShowsTheBillWithItsActionsByPermission) {
   openRow(QStringLiteral("INV-1  Ravi Patel"));
   ASSERT_TRUE(gui::waitFor([] { return on("saleViewScreen"); }));
   EXPECT_EQ(app->find(QStringLiteral("deleteButton")), nullptr) << "no delete without sale_edit";
-  EXPECT_EQ(app->find(QStringLiteral("ewayButton")) != nullptr, viewState()->canEway()) << "the e-way file is for all";
+  EXPECT_NE(app->find(QStringLiteral("ewayButton")), nullptr) << "the e-way file is for all";
 }
 
 TEST_F(Bills, TheEwayDetailsComeBackIntoTheViewsCopy) {
-  if (!viewStateHasEway()) GTEST_SKIP() << "no e-way screen in this build";
   openView(inv12);
   clickNamed("ewayButton");
   ASSERT_TRUE(gui::waitFor([] { return on("ewayScreen"); }));

@@ -12,6 +12,7 @@
 #include "korvan/testing/run_task.h"
 #include "korvan/value.h"
 #include "screens/bin/recycle_bin_screen.h"
+#include "screens/components/line_icon.h"
 #include "support/gui_app_main.h"
 #include "support/gui_screens.h"
 
@@ -148,12 +149,7 @@ TEST_F(RecycleBinScreen, KindNamesAndIconsFollowTheTable) {
   EXPECT_EQ(RecycleBinScreenState::kindOf(Value(5)).name, QStringLiteral("Item"));
   EXPECT_EQ(RecycleBinScreenState::kindOf(Value()).name, QStringLiteral("Item"));
   // Every icon the table names is drawn.
-  QQuickItem* anyIcon = nullptr;
-  binEntry(Map{{"kind", "sales"}, {"label", "Bill 1"}, {"at", "2026-03-05T09:00:00.000"}});
-  open();
-  ASSERT_TRUE(gui::waitFor([&] { return (anyIcon = app->find(QStringLiteral("binIcon"))) != nullptr; }));
-  const QVariantMap paths = anyIcon->property("paths").toMap();
-  for (const auto& [kind, expected] : table) EXPECT_TRUE(paths.contains(expected.icon)) << qPrintable(expected.icon);
+  for (const auto& [kind, expected] : table) EXPECT_FALSE(lineIconPath(expected.icon).isEmpty()) << qPrintable(expected.icon);
 }
 
 TEST_F(RecycleBinScreen, AVariantWhoseProductIsAlsoInTheBinStaysUntilTheProductIsBack) {

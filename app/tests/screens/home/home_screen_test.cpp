@@ -7,10 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QSignalSpy>
-#include <memory>
 #include <optional>
 #include <cstdio>
 
@@ -27,6 +24,7 @@
 #include "core/update/updater.h"
 #include "korvan/testing/run_task.h"
 #include "korvan/value.h"
+#include "screens/components/line_icon.h"
 #include "screens/home/home_menu.h"
 #include "screens/home/home_screen.h"
 #include "support/gui_driver.h"
@@ -274,22 +272,6 @@ TEST_F(Home, GridColumnsFollowTheWindowWidth) {
   }
 }
 
-// The entries whose screens are in this build, in the order given.
-QStringList landed(const QStringList& labels) {
-  static const QHash<QString, QString> pages = {
-      {"New Bill", "billing/NewSaleScreen"},     {"Sale Bills", "billing/SalesListScreen"},
-      {"Online Orders", "orders/OnlineOrdersScreen"}, {"Purchase", "purchases/PurchasesScreen"},
-      {"Expense", "expenses/ExpensesScreen"},    {"General Purchase", "expenses/ExpensesScreen"},
-      {"Stock", "stock/StockScreen"},            {"Suppliers", "suppliers/SuppliersScreen"},
-      {"Reports", "reports/ReportsScreen"},      {"Users", "users/UsersScreen"},
-      {"Settings", "settings/SettingsScreen"},   {"Backup", "backup/BackupScreen"},
-      {"Sync", "sync/SyncScreen"},               {"Recycle Bin", "bin/RecycleBinScreen"}};
-  QStringList kept;
-  for (const QString& label : labels)
-    if (QFile::exists(":/qt/qml/Zarnik/App/screens/" + pages.value(label) + ".qml")) kept.append(label);
-  return kept;
-}
-
 Value staff(Map perms) {
   return Map{{"id", 11}, {"username", "kavi"}, {"name", "kavi"}, {"role", "staff"}, {"perms", std::move(perms)}};
 }
@@ -312,7 +294,7 @@ TEST_F(Home, TheMenuAndBottomBarShowWhatTheUserMayUse) {
   };
   for (const auto& c : cases) {
     openHome(c.user);
-    const QStringList menu = landed(c.menu);
+    const QStringList& menu = c.menu;
     app->click(app->find(QStringLiteral("menuButton")));
     EXPECT_TRUE(gui::waitFor([&] { return shownTexts("menuEntry") == menu; }, 2000))
         << c.who << ": " << shownTexts("menuEntry").join(",").toStdString();
@@ -349,17 +331,13 @@ TEST_F(Home, NewOrdersShowABannerAndABadge) {
     return badge;
   };
   EXPECT_EQ(app->text(app->find(QStringLiteral("ordersBannerText"))), QStringLiteral("1 new online order  →"));
-  if (!landed({"Online Orders"}).isEmpty()) {
-    EXPECT_EQ(menuBadge(), QStringLiteral("1 new"));
-  }
+  EXPECT_EQ(menuBadge(), QStringLiteral("1 new"));
   store(Db::orders, Map{{"status", "new"}});
   store(Db::orders, Map{{"status", "new"}});
   Db::tick().bump();
   EXPECT_TRUE(gui::waitFor([] { return homeState()->newOrders() == 3; }));
   EXPECT_EQ(app->text(app->find(QStringLiteral("ordersBannerText"))), QStringLiteral("3 new online orders  →"));
-  if (!landed({"Online Orders"}).isEmpty()) {
-    EXPECT_EQ(menuBadge(), QStringLiteral("3 new"));
-  }
+  EXPECT_EQ(menuBadge(), QStringLiteral("3 new"));
 }
 
 TEST_F(Home, LogoutLeadsToTheLoginScreenAndKeepsTheCart) {
@@ -403,7 +381,6 @@ void backFromTop() {
 TEST_F(Home, BillNowBillsTheWholeCartWhichOnlyASavedBillEmpties) {
   HomeScreenState* home = openHome(kOwner);
   ASSERT_TRUE(home);
-  if (!home->canBill()) GTEST_SKIP() << "no new bill screen in this build";
   const int homeDepth = app->depth();
   openCard(0);  // the kurta's M first, twice
   app->click(app->find(QStringLiteral("sheetMore")));
@@ -443,7 +420,6 @@ TEST_F(Home, BillNowBillsTheWholeCartWhichOnlyASavedBillEmpties) {
 TEST_F(Home, OneTapOpensOneScreen) {
   HomeScreenState* home = openHome(kOwner);
   ASSERT_TRUE(home);
-  if (!home->canBill()) GTEST_SKIP() << "no new bill screen in this build";
   const int homeDepth = app->depth();
   home->newBill();
   home->newBill();
@@ -524,15 +500,13 @@ TEST_F(Home, TheBannerShowsTheShippedPictureOnlyWithTheLogo) {
   Db::assetLogo = logo;
 }
 
-TEST_F(Home, EveryIconTheFrameNamesIsDrawn) {
-  openHome(kOwner);
-  QQmlComponent component(qmlEngine(app->topScreen()), QUrl(QStringLiteral("qrc:/qt/qml/Zarnik/App/screens/components/Icon.qml")));
-  std::unique_ptr<QObject> icon(component.create());
-  ASSERT_TRUE(icon) << component.errorString().toStdString();
-  const QVariantMap paths = icon->property("paths").toMap();
+TEST_F(Home, EveryMenuEntryHasItsIconAndItsScreen) {
   QStringList names = {"home", "bag", "logout", "cloud_done", "cloud_off", "search", "cart_arrow"};
-  for (const MenuEntry& entry : menuEntries()) names.append(entry.icon);
-  for (const QString& name : names) EXPECT_FALSE(paths.value(name).toString().isEmpty()) << name.toStdString();
+  for (const MenuEntry& entry : menuEntries()) {
+    names.append(entry.icon);
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/qt/qml/Zarnik/App/") + entry.page)) << entry.page.toStdString();
+  }
+  for (const QString& name : names) EXPECT_FALSE(lineIconPath(name).isEmpty()) << name.toStdString();
 }
 
 TEST_F(Home, Screenshots) {

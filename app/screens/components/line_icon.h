@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+class QSvgRenderer;
+
+// The path of a named line icon on a 24-unit grid, in SVG path syntax; empty
+// for a name the icon set does not have.
+QString lineIconPath(const QString& name);
+
+// Draws a named line icon, stroked 2 units wide with round ends, scaled to
+// the item. Painted into the item's own texture at its real size, so large
+// icons stay sharp without a layer.
+class LineIcon : public QQuickPaintedItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+  Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+
+ public:
+  explicit LineIcon(QQuickItem* parent = nullptr);
+  ~LineIcon() override;
+
+  QString name() const { return name_; }
+  void setName(const QString& name);
+  QColor color() const { return color_; }
+  void setColor(const QColor& color);
+
+  void paint(QPainter* painter) override;
+
+ signals:
+  void nameChanged();
+  void colorChanged();
+
+ private:
+  void rebuild();
+
+  QString name_;
+  QColor color_ = Qt::black;
+  std::unique_ptr<QSvgRenderer> drawing_;
+};
