@@ -112,6 +112,12 @@ void LineIcon::rebuild() {
   update();
 }
 
+// A resized icon is drawn again at its new size rather than stretched.
+void LineIcon::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() != oldGeometry.size()) update();
+}
+
 void LineIcon::paint(QPainter* painter) {
   if (!drawing_ || !drawing_->isValid()) return;
   painter->setRenderHint(QPainter::Antialiasing);

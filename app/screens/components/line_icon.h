@@ -32,6 +32,9 @@ class LineIcon : public QQuickPaintedItem {
 
   void paint(QPainter* painter) override;
 
+ protected:
+  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
  signals:
   void nameChanged();
   void colorChanged();
