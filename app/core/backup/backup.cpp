@@ -1,7 +1,6 @@
 #include "core/backup/backup.h"
 
 #include <QDateTime>
-#include <QUrlQuery>
 #include <map>
 
 #include "core/data/db.h"
@@ -227,9 +226,10 @@ QCoro::Task<> Backup::restoreFromSheet() {
   if (url.isEmpty()) throw DbError("Enter the Google Sheet link first");
   const Value kept = Map{{"sheetUrl", url.toStdString()}, {"sheetSecret", Db::settings["sheetSecret"]}};
   QUrl address(url);
-  QUrlQuery query;
-  query.addQueryItem(QStringLiteral("secret"), QString::fromStdString(settingOr("sheetSecret")));
-  address.setQuery(query);
+  // The script reads its query form-style, where a bare "+" is a blank: every
+  // character of the secret but letters, digits and "-._~" goes percent-encoded.
+  const QByteArray secret = QUrl::toPercentEncoding(QString::fromStdString(settingOr("sheetSecret")));
+  address.setQuery(QStringLiteral("secret=") + QString::fromLatin1(secret), QUrl::StrictMode);
   const http::Reply reply = co_await http::get(address, sheetOptions(true));
   throwIfNoExchange(reply);
   const std::optional<Value> answer = answerOf(reply.body);

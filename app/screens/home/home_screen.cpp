@@ -128,7 +128,6 @@ void HomeScreenState::load() {
           [this](Loaded loaded) {
             items_ = std::move(loaded.items);
             newOrders_ = loaded.newOrders;
-            sheetItem_ = -1;
             QStringList categories;
             for (const CatalogueItem& item : items_)
               if (!item.category.isEmpty() && !categories.contains(item.category)) categories.append(item.category);
@@ -258,8 +257,8 @@ void HomeScreenState::logout() {
 
 void HomeScreenState::openProduct(int card) {
   if (card < 0 || card >= int(shown_.size()) || sheetOpen()) return;
-  sheetItem_ = shown_[std::size_t(card)];
-  const auto& variants = items_[std::size_t(sheetItem_)].variants;
+  sheet_ = items_[std::size_t(shown_[std::size_t(card)])];
+  const auto& variants = sheet_->variants;
   const auto inStock = std::find_if(variants.begin(), variants.end(),
                                     [](const korvan::Value& variant) { return numberOf(variant["qty"]) > 0; });
   sheetVariant_ = inStock == variants.end() ? 0 : int(inStock - variants.begin());
@@ -269,21 +268,21 @@ void HomeScreenState::openProduct(int card) {
 
 const korvan::Value* HomeScreenState::selected() const {
   if (!sheetOpen()) return nullptr;
-  return &items_[std::size_t(sheetItem_)].variants[std::size_t(sheetVariant_)];
+  return &(*sheet_).variants[std::size_t(sheetVariant_)];
 }
 
 QString HomeScreenState::sheetName() const {
-  return sheetOpen() ? textOf(items_[std::size_t(sheetItem_)].product["name"]) : QString();
+  return sheetOpen() ? textOf((*sheet_).product["name"]) : QString();
 }
 
 QString HomeScreenState::sheetDetails() const {
   if (!sheetOpen()) return {};
-  const korvan::Value& product = items_[std::size_t(sheetItem_)].product;
+  const korvan::Value& product = (*sheet_).product;
   return joinNonBlank({textOf(product["brand"]), textOf(product["category"])});
 }
 
 QString HomeScreenState::sheetPhoto() const {
-  return sheetOpen() ? textOf(items_[std::size_t(sheetItem_)].product["photo"]) : QString();
+  return sheetOpen() ? textOf((*sheet_).product["photo"]) : QString();
 }
 
 QString HomeScreenState::sheetPrice() const { return selected() ? money(numberOf((*selected())["salePrice"])) : QString(); }
@@ -291,7 +290,7 @@ QString HomeScreenState::sheetPrice() const { return selected() ? money(numberOf
 QStringList HomeScreenState::sheetChips() const {
   QStringList chips;
   if (!sheetOpen()) return chips;
-  for (const korvan::Value& variant : items_[std::size_t(sheetItem_)].variants)
+  for (const korvan::Value& variant : (*sheet_).variants)
     chips.append(variantLabel(variant) + QStringLiteral("  (") + wholeStock(numberOf(variant["qty"])) + QLatin1Char(')'));
   return chips;
 }
@@ -305,7 +304,7 @@ QString HomeScreenState::sheetStock() const {
 bool HomeScreenState::sheetOut() const { return selected() && numberOf((*selected())["qty"]) <= 0; }
 
 void HomeScreenState::selectVariant(int index) {
-  if (!sheetOpen() || index < 0 || index >= int(items_[std::size_t(sheetItem_)].variants.size())) return;
+  if (!sheetOpen() || index < 0 || index >= int((*sheet_).variants.size())) return;
   sheetVariant_ = index;
   quantity_ = 1;
   notify();
@@ -347,7 +346,7 @@ void HomeScreenState::showSheetPhoto() {
 }
 
 void HomeScreenState::closeSheet() {
-  sheetItem_ = -1;
+  sheet_.reset();
   notify();
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 #include <vector>
 
 #include "korvan/value.h"
@@ -106,7 +107,7 @@ class HomeScreenState : public ScreenState {
   bool syncOk() const;
   QString syncText() const;
 
-  bool sheetOpen() const { return sheetItem_ >= 0; }
+  bool sheetOpen() const { return sheet_.has_value(); }
   QString sheetName() const;
   QString sheetDetails() const;
   QString sheetPhoto() const;
@@ -159,7 +160,9 @@ class HomeScreenState : public ScreenState {
   QString search_;
   QString category_;
   int newOrders_ = 0;
-  int sheetItem_ = -1;
+  // The open sheet's own copy of its product, as it was when opened: a reload
+  // of the grid (a sale on another device) leaves the sheet as it is.
+  std::optional<CatalogueItem> sheet_;
   int sheetVariant_ = 0;
   int quantity_ = 1;
   bool covered_ = false;  // a screen opened from here lies over it

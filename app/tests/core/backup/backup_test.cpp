@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QUrlQuery>
 
 #include "core/backup/backup.h"
 #include "korvan/json.h"
@@ -98,11 +97,18 @@ TEST_F(BackupTest, ASheetBackupIsDoneOnlyWhenTheScriptSaysOk) {
 
 TEST_F(BackupTest, ARestoreFromTheSheetKeepsTheLinkAndTheSecret) {
   FakeSheet sheet;
-  setSheet(sheet.url(), "kelp 7391");
+  // A secret with a blank, a plus, an ampersand and an equals sign reaches the
+  // script as it was, read the way a web form's query is read.
+  setSheet(sheet.url(), "kelp +73&x=91");
   sheet.restoreReply = R"({"ok":false,"error":"No backup in the Sheet yet"})";
   EXPECT_EQ(failureOf(Backup::restoreFromSheet()), "No backup in the Sheet yet");
-  const QUrlQuery query(QUrl(QString::fromUtf8(sheet.server.requests().back().target)));
-  EXPECT_EQ(query.queryItemValue("secret", QUrl::FullyDecoded), "kelp 7391");
+  const QByteArray target = sheet.server.requests().back().target;
+  const QList<QByteArray> fields = target.mid(target.indexOf('?') + 1).split('&');
+  ASSERT_EQ(fields.size(), 1) << target.toStdString();
+  ASSERT_TRUE(fields[0].startsWith("secret=")) << target.toStdString();
+  QByteArray secret = fields[0].mid(7);
+  secret.replace('+', ' ');
+  EXPECT_EQ(QByteArray::fromPercentEncoding(secret), "kelp +73&x=91");
 
   const Value document = Map{{"app", "tillora"}, {"version", 1}, {"suppliers", List{Map{{"id", 9}, {"name", "Joshi"}}}},
                              {"settings", Map{{"shopName", "Restored Shop"}}}};
@@ -112,7 +118,7 @@ TEST_F(BackupTest, ARestoreFromTheSheetKeepsTheLinkAndTheSecret) {
   EXPECT_EQ(run(Db::get(Db::suppliers, 9))["name"].asText(), "Joshi");
   EXPECT_EQ(Db::settingText("shopName", ""), "Restored Shop");
   EXPECT_EQ(Db::settingText("sheetUrl", ""), sheet.url().toStdString());
-  EXPECT_EQ(Db::settingText("sheetSecret", ""), "kelp 7391");
+  EXPECT_EQ(Db::settingText("sheetSecret", ""), "kelp +73&x=91");
 
   sheet.restoreReply = "not json";
   EXPECT_EQ(failureOf(Backup::restoreFromSheet()), "Could not read the reply from the Sheet (code 200)");

@@ -56,6 +56,10 @@ const Value kStockOnly = Map{{"id", 8}, {"username", "mani"}, {"name", "Mani"}, 
                              {"perms", Map{{"stock", true}}}};
 const Value kNothing = Map{{"id", 9}, {"username", "devi"}, {"name", "Devi"}, {"role", "staff"}, {"perms", Map{}}};
 
+Value staff(Map perms) {
+  return Map{{"id", 11}, {"username", "kavi"}, {"name", "kavi"}, {"role", "staff"}, {"perms", std::move(perms)}};
+}
+
 // Lets the window lay out and draw what changed, so clicks land where a person sees things.
 void settle() { gui::waitFor([] { return false; }, 150); }
 
@@ -221,6 +225,61 @@ TEST_F(Home, TheSheetPicksTheFirstVariantInStockAndAddsToOneLinePerVariant) {
   EXPECT_EQ(Cart::lines()[1].quantity, 5);
   EXPECT_EQ(Cart::lines()[1].variant["product"]["name"].asText(), "Cotton kurta");
   EXPECT_EQ(app->text(app->find(QStringLiteral("cartBadge"))->childItems().front()), QStringLiteral("6"));
+
+  // Topping up the first line keeps it first.
+  openCard(1);
+  app->click(app->shown(QStringLiteral("variantChip")).front());
+  EXPECT_TRUE(gui::waitFor([] { return app->text(app->find(QStringLiteral("sheetStock"))) == "Out of stock"; }));
+  app->click(app->find(QStringLiteral("sheetAddToCart")));
+  ASSERT_TRUE(gui::waitFor([] { return Cart::total() == 7; }));
+  ASSERT_EQ(Cart::lines().size(), 2u);
+  EXPECT_EQ(Cart::lines()[0].variant["id"].asInt(), sareeFree);
+  EXPECT_EQ(Cart::lines()[0].quantity, 2);
+  EXPECT_EQ(Cart::lines()[1].variant["id"].asInt(), kurtaM);
+}
+
+TEST_F(Home, AReloadLeavesAnOpenSheetAsItIs) {
+  HomeScreenState* home = openHome(kOwner);
+  ASSERT_TRUE(home);
+  openCard(0);
+  app->click(app->find(QStringLiteral("sheetMore")));
+  ASSERT_TRUE(gui::waitFor([] { return app->text(app->find(QStringLiteral("sheetQuantity"))) == "2"; }));
+  // A change made on another device arrives while the sheet is open.
+  const Value renamed = Map{{"name", "Silk saree, red"}, {"category", "Sarees"}};
+  wait(Db::db->transaction([id = saree, &renamed](korvan::Transaction& txn) -> QCoro::Task<int> {
+    co_await Db::put(txn, Db::products, id, renamed);
+    co_return 0;
+  }));
+  Db::tick().bump();
+  ASSERT_TRUE(gui::waitFor([] { return shownTexts("cardName").contains(QStringLiteral("Silk saree, red")); }));
+  EXPECT_TRUE(home->sheetOpen());
+  EXPECT_EQ(app->text(app->find(QStringLiteral("sheetName"))), QStringLiteral("Cotton kurta"));
+  EXPECT_EQ(app->text(app->find(QStringLiteral("sheetQuantity"))), QStringLiteral("2"));
+  app->click(app->find(QStringLiteral("sheetAddToCart")));
+  ASSERT_TRUE(gui::waitFor([] { return Cart::total() == 2; }));
+  EXPECT_EQ(Cart::lines()[0].variant["id"].asInt(), kurtaM);
+}
+
+TEST_F(Home, AShopWithoutProductsSaysWhereToAddThemAndTheTitleFollowsTheSetting) {
+  clearStore(Db::variants);
+  clearStore(Db::products);
+  wait(Db::saveSettings(Value(Map{{"shopName", "Meena Sarees"}})));
+  const struct {
+    const char* who;
+    Value user;
+    const char* text;
+  } cases[] = {
+      {"owner", kOwner, "No products yet. Open Stock from the menu and add your first product."},
+      {"seller", staff(Map{{"sale", true}}), "No products yet."},
+  };
+  for (const auto& c : cases) {
+    openHome(c.user);
+    EXPECT_TRUE(gui::waitFor([&] { return app->text(app->find(QStringLiteral("homeEmpty"))) == c.text; })) << c.who;
+    EXPECT_EQ(app->text(app->find(QStringLiteral("homeTitle"))), QStringLiteral("Meena Sarees")) << c.who;
+  }
+  wait(Db::saveSettings(Value(Map{{"shopName", "Meena Silks"}})));
+  Db::tick().bump();  // the setting arrived by sync
+  EXPECT_TRUE(gui::waitFor([] { return app->text(app->find(QStringLiteral("homeTitle"))) == "Meena Silks"; }));
 }
 
 TEST_F(Home, AnEmptyCartSaysSo) {
@@ -231,10 +290,11 @@ TEST_F(Home, AnEmptyCartSaysSo) {
 }
 
 TEST_F(Home, StockWithoutSaleShowsNoQuantityButtonsCartOrNewBill) {
+  store(Db::orders, Map{{"status", "new"}});
   HomeScreenState* home = openHome(kStockOnly);
   ASSERT_TRUE(home);
-  store(Db::orders, Map{{"status", "new"}});
   EXPECT_EQ(shownTexts("cardName").size(), 2);
+  EXPECT_FALSE(app->waitForShown(QStringLiteral("ordersBanner"), 100));
   EXPECT_EQ(app->text(app->find(QStringLiteral("homeBannerLine"))), QStringLiteral("Everything in the shop, with stock"));
   EXPECT_FALSE(app->waitForShown(QStringLiteral("homeNewBill"), 100));
   EXPECT_FALSE(app->waitForShown(QStringLiteral("cartButton"), 100));
@@ -272,25 +332,38 @@ TEST_F(Home, GridColumnsFollowTheWindowWidth) {
   }
 }
 
-Value staff(Map perms) {
-  return Map{{"id", 11}, {"username", "kavi"}, {"name", "kavi"}, {"role", "staff"}, {"perms", std::move(perms)}};
+// A user as the user editor saves it, read back from the store.
+Value savedUser(const char* username, const char* role, Value perms) {
+  Value user = Map{{"role", role}, {"active", true}, {"perms", std::move(perms)}, {"name", username}, {"username", username}};
+  EXPECT_EQ(wait(Auth::saveUser(user, std::string("pass-") + username)), std::nullopt) << username;
+  for (const Value& stored : wait(Db::all(Db::users)))
+    if (stored["username"].textOr("") == username) return stored;
+  ADD_FAILURE() << username << " was not stored";
+  return Value();
 }
 
 TEST_F(Home, TheMenuAndBottomBarShowWhatTheUserMayUse) {
+  clearStore(Db::users);
   const QStringList all = {"New Bill", "Sale Bills", "Online Orders", "Purchase", "Expense", "General Purchase",
                            "Stock", "Suppliers", "Reports", "Users", "Settings", "Backup", "Sync", "Recycle Bin"};
+  Map everySwitch;
+  for (const Auth::Permission& permission : Auth::permissions()) everySwitch.append(permission.key, true);
   const struct {
     const char* who;
     Value user;
     QStringList menu;
   } cases[] = {
       {"owner", kOwner, all},
-      {"admin", Map{{"id", 12}, {"username", "adi"}, {"name", "Adi"}, {"role", "admin"}}, all},
-      {"seller", staff(Map{{"sale", true}, {"stock", true}}), {"New Bill", "Sale Bills", "Online Orders", "Stock"}},
-      {"reports only", staff(Map{{"reports", true}}), {"Reports"}},
-      {"back office", staff(Map{{"purchase", true}, {"expense", true}, {"backup", true}, {"admin", false}}),
+      {"admin", savedUser("adi", "admin", Auth::newUserPerms()), all},
+      {"only sale", savedUser("sahil", "staff", Map{{"sale", true}}), {"New Bill", "Sale Bills", "Online Orders"}},
+      {"stock and reports", savedUser("ravi", "staff", Map{{"stock", true}, {"reports", true}}), {"Stock", "Reports"}},
+      {"only stock", savedUser("mani", "staff", Map{{"stock", true}}), {"Stock"}},
+      {"back office", savedUser("bina", "staff", Map{{"purchase", true}, {"expense", true}, {"backup", true}}),
        {"Purchase", "Expense", "Backup"}},
-      {"nothing", kNothing, {}},
+      {"every switch", savedUser("eva", "staff", Value(everySwitch)),
+       {"New Bill", "Sale Bills", "Online Orders", "Purchase", "Expense", "General Purchase", "Stock", "Suppliers",
+        "Reports", "Users", "Settings", "Backup"}},
+      {"nothing", savedUser("devi", "staff", Map{}), {}},
   };
   for (const auto& c : cases) {
     openHome(c.user);
