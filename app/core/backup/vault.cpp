@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <memory>
 
+#include <qcoro/qcorotimer.h>
+
 #include "core/data/db.h"
 #include "core/platform/clock.h"
 #include "core/platform/detached.h"
@@ -171,9 +173,7 @@ QCoro::Task<> Vault::start() {
     QObject::connect(&AppLifecycle::instance(), &AppLifecycle::paused, [] { runDetached(flush(), "folder copy"); });
     // Closing the window quits: the marks of the last seconds must not be lost.
     if (QCoreApplication* app = QCoreApplication::instance()) {
-      QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
-        if (on() && run().dirty && !run().saving) QCoro::waitFor(saveNow());
-      });
+      QObject::connect(app, &QCoreApplication::aboutToQuit, [] { QCoro::waitFor(beforeQuit()); });
     }
   }
 }
@@ -220,6 +220,11 @@ void Vault::touch() {
 
 QCoro::Task<> Vault::flush() {
   if (on() && run().dirty && !run().saving) co_await saveNow();
+}
+
+QCoro::Task<> Vault::beforeQuit() {
+  while (run().saving) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+  co_await flush();
 }
 
 QCoro::Task<> Vault::saveState() {

@@ -53,6 +53,9 @@ class Vault {
 
   static void touch();
   static QCoro::Task<> flush();
+  // Run as the program quits: a save under way is let finish, then the marks
+  // made since (during it too) are written.
+  static QCoro::Task<> beforeQuit();
   static QCoro::Task<> saveState();
   static QCoro::Task<bool> canWrite();
   static std::optional<korvan::Value> read(const QString& file);

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include "core/backup/vault.h"
+#include "core/platform/clock.h"
+#include "core/platform/detached.h"
 #include "core/platform/lifecycle.h"
 #include "korvan/json.h"
 #include "support/db_fixture.h"
@@ -19,6 +21,7 @@ struct VaultInternals {
   static void touch() { Vault::touch(); }
   static std::optional<Value> newest() { return DbFixture::run(Vault::newest()); }
   static void forgetRun() { Vault::forgetRun(); }
+  static QCoro::Task<> beforeQuit() { return Vault::beforeQuit(); }
   static Value state() { return DbFixture::run(Db::meta.record(Value("vault")).get(*Db::db)); }
 };
 
@@ -177,6 +180,25 @@ TEST_F(VaultTest, MarksWriteAfterTheDelayOnlyWhileOnAndAPauseWritesAtOnce) {
   emit AppLifecycle::instance().paused();
   QTest::qWait(50);
   EXPECT_FALSE(QFileInfo::exists(main()));
+}
+
+TEST_F(VaultTest, QuittingLetsASaveUnderWayFinishThenWritesTheMarksMadeMeanwhile) {
+  // Enough records that writing the copy takes several turns of the event loop.
+  inTxn([](korvan::Transaction& txn) -> QCoro::Task<> {
+    for (int i = 0; i < 20000; ++i) {
+      const Value supplier = Map{{"name", "Supplier " + std::to_string(i)}, {"address", "Ring Road, Surat"}};
+      co_await Db::suppliers.add(txn, supplier);
+    }
+  });
+  turnOn();
+  Vault::saveDelay = std::chrono::hours(1);
+  runDetached(Vault::saveNow(), "save under way");  // stamped 10:30:05
+  ASSERT_FALSE(Vault::lastSaved()) << "the save must still be under way here";
+  Clock::set([] { return QDateTime(QDate(2026, 12, 20), QTime(10, 31, 0)); });
+  Db::onWrite();  // a change while it runs
+  run(VaultInternals::beforeQuit());
+  EXPECT_EQ(Vault::lastSaved().value_or(""), "2026-12-20T10:31:00.000");
+  EXPECT_EQ(entries(), QStringList{"zarnik-data.json"}) << "no half-written file left";
 }
 
 TEST_F(VaultTest, NewestPrefersTheMainFileThenTheLatestExportAnywhereBelow) {
