@@ -45,8 +45,9 @@ void UserEditScreenState::setUserId(int id) {
   }
   runLoad([id] { return Db::get(Db::users, id); },
           [this](korvan::Value user) {
-            if (!user.isMap()) {
-              setError(QStringLiteral("This user no longer exists"));
+            if (!user.isMap()) {  // deleted meanwhile, on another device
+              toast(QStringLiteral("This user no longer exists"));
+              close();
               return;
             }
             take(Db::cloneMap(user));

@@ -258,6 +258,15 @@ TEST_F(UsersScreens, DeleteAsksThenMovesTheUserToTheRecycleBin) {
   EXPECT_TRUE(gui::waitFor([this] { return rowTexts().empty(); }));
 }
 
+TEST_F(UsersScreens, AUserDeletedElsewhereBeforeTheTapIsNotOpened) {
+  const Value gita = addUser("gita", "staff", Auth::newUserPerms(), true, "Gita");
+  openUsers(Auth::ownerRecord());
+  run(Db::deleteRecord(Db::users, gita["id"].asInt()));  // no tick yet: the row still shows
+  app->click(rowTitled(QStringLiteral("Gita (gita)")));
+  EXPECT_TRUE(toastShows(QStringLiteral("This user no longer exists")));
+  EXPECT_TRUE(backAtList());
+}
+
 TEST_F(UsersScreens, TheListFollowsChangesFromOtherDevices) {
   openUsers(Auth::ownerRecord());
   run(Db::save(Db::users, Map{{"username", "remote"}, {"name", "From Sync"}, {"role", "staff"}}));
