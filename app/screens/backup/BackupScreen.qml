@@ -16,34 +16,20 @@ Page {
 
     BackupScreenState { id: backup }
 
-    header: ToolBar {
-        Material.background: Theme.background
-        Material.elevation: 0
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                objectName: "backButton"
-                text: "‹"
-                font.pixelSize: 24
-                onClicked: backup.back()
-            }
-            Label {
-                text: page.title
-                color: Theme.primary
-                font.pixelSize: Theme.titleSize
-                font.bold: true
-                Layout.fillWidth: true
-            }
-        }
-        ProgressBar {
-            objectName: "busyBar"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: 3
-            indeterminate: true
-            visible: backup.busy
-        }
+    header: TitleBar {
+        title: page.title
+        onBack: backup.back()
+    }
+    // Under the title bar while a backup or restore runs.
+    ProgressBar {
+        objectName: "busyBar"
+        parent: page.header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 3
+        indeterminate: true
+        visible: backup.busy
     }
 
     component Heading: Label {

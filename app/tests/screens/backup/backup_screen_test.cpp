@@ -182,6 +182,8 @@ TEST_F(BackupScreen, Screenshots) {
   show(kOwner);
   app->click(app->find(QStringLiteral("sheetHelp")));
   QTest::qWait(300);
+  // The start-up's note on the data folder has gone.
+  gui::waitFor([] { return app->shown(QStringLiteral("toast")).empty(); }, 8000);
   EXPECT_TRUE(app->saveScreenshot(QStringLiteral("backup")));
 }
 
