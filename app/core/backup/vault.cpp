@@ -110,17 +110,17 @@ QCoro::Task<std::string> jsonInTurns(const Value& document) {
 }
 
 // Writes bytes to path through temporary (created or truncated, 0600) in
-// pieces with turns between them, syncs it, renames it over path and syncs
+// chunks with turns between them, syncs it, renames it over path and syncs
 // the folder. Throws the failure's text.
 QCoro::Task<> writeInTurns(const QString& path, const QString& temporary, const QByteArray& bytes) {
-  constexpr qsizetype kPiece = 256 * 1024;
+  constexpr qsizetype kChunk = 256 * 1024;
   const QByteArray tmp = QFile::encodeName(temporary);
   const int descriptor = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (descriptor < 0) throw DbError("Cannot write " + temporary.toStdString() + ": " + std::strerror(errno));
   Turns turns;
   bool written = true;
   for (qsizetype at = 0; written && at < bytes.size();) {
-    const ssize_t n = ::write(descriptor, bytes.constData() + at, static_cast<size_t>(std::min(kPiece, bytes.size() - at)));
+    const ssize_t n = ::write(descriptor, bytes.constData() + at, static_cast<size_t>(std::min(kChunk, bytes.size() - at)));
     if (n < 0 && errno == EINTR) continue;
     written = n > 0;
     at += n > 0 ? n : 0;
