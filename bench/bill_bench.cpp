@@ -25,6 +25,7 @@
 #include "shop_data.h"
 #include "support/gui_driver.h"
 #include "figures.h"
+#include "frames.h"
 
 namespace {
 
@@ -35,21 +36,6 @@ gui::AppWindow* app = nullptr;
 template <typename T>
 T await(QCoro::Task<T> task) {
   return korvan::testing::run(std::move(task));
-}
-
-// Runs the event loop until done() holds, waking on each event rather than
-// polling, then until the window has drawn one more frame; gives the
-// milliseconds of `timer` at which done() first held.
-double untilDrawn(const std::function<bool()>& done, const QElapsedTimer& timer) {
-  QEventLoop loop;
-  while (!done()) loop.processEvents(QEventLoop::WaitForMoreEvents);
-  const double held = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  bool drawn = false;
-  const auto connection = QObject::connect(&app->window(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
-  app->window().requestUpdate();
-  while (!drawn) loop.processEvents(QEventLoop::WaitForMoreEvents);
-  QObject::disconnect(connection);
-  return held;
 }
 
 void fill(const bench::ShopData& data) {
@@ -144,8 +130,9 @@ int main(int argc, char** argv) {
       QElapsedTimer timer;
       timer.start();
       window.pressEnter();
-      typedItem.add(untilDrawn([&] { return linesShown() == before + 1; }, timer));
-      typed.add(timer);
+      double held = 0;
+      typed.add(bench::untilDrawn(app->window(), [&] { return linesShown() == before + 1; }, timer, &held));
+      typedItem.add(held);
     }
     backToHome();
   }
@@ -171,13 +158,15 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     window.click(save);
-    savedItem.add(untilDrawn(
+    double held = 0;
+    saved.add(bench::untilDrawn(
+        app->window(),
         [] {
           QQuickItem* top = app->topScreen();
           return top && top->objectName() == QStringLiteral("saleViewScreen");
         },
-        timer));
-    saved.add(timer);
+        timer, &held));
+    savedItem.add(held);
     backToHome();
   }
   for (int round = 0; round < rounds; ++round) {

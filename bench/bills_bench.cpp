@@ -25,6 +25,7 @@
 #include "korvan/testing/run_task.h"
 #include "screens/billing/sale_view_screen.h"
 #include "screens/billing/sales_list_screen.h"
+#include "frames.h"
 #include "services/printing.h"
 #include "shop_data.h"
 #include "support/gui_driver.h"
@@ -77,27 +78,6 @@ void storeShop(korvan::MemoryFileSystem& disk) {
   }
 }
 
-// Runs the loop until done() holds, then until the window has drawn a frame
-// after that; the time from `started`.
-double untilDrawn(const QElapsedTimer& started, const std::function<bool()>& done) {
-  QElapsedTimer limit;
-  limit.start();
-  while (!done()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (limit.elapsed() > 10000) {
-      std::fprintf(stderr, "not done after 10 s\n");
-      std::abort();
-    }
-  }
-  bool drawn = false;
-  const QMetaObject::Connection connection =
-      QObject::connect(&app->window(), &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
-  app->window().update();
-  while (!drawn) QCoreApplication::processEvents(QEventLoop::AllEvents);
-  QObject::disconnect(connection);
-  return started.nsecsElapsed() / 1e9;
-}
-
 void open(const QString& page, QVariantMap properties = {}) {
   runDetached(
       [](QString page, QVariantMap properties) -> QCoro::Task<> {
@@ -135,7 +115,7 @@ void ThisMonthShown(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     app->click(app->find(QStringLiteral("monthChip")));
-    state.SetIterationTime(untilDrawn(timer, [&] { return list->count() > 1000 && !app->shown(QStringLiteral("billRow")).empty(); }));
+    state.SetIterationTime(bench::untilDrawn(app->window(), [&] { return list->count() > 1000 && !app->shown(QStringLiteral("billRow")).empty(); }, timer) / 1000);
     bills = list->count();
   }
   state.counters["bills"] = bills;
@@ -159,7 +139,7 @@ void Keystroke(benchmark::State& state) {
     } else {
       QTest::sendKeyEvent(QTest::Click, &app->window(), Qt::Key_Backspace, QString(), Qt::NoModifier);
     }
-    state.SetIterationTime(untilDrawn(timer, [&] { return list->search().isEmpty() != typing; }));
+    state.SetIterationTime(bench::untilDrawn(app->window(), [&] { return list->search().isEmpty() != typing; }, timer) / 1000);
     shown = list->count();
   }
   state.counters["bills_after"] = shown;
@@ -181,7 +161,7 @@ void BillViewToFirstPage(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     open(QStringLiteral("screens/billing/SaleViewScreen.qml"), {{QStringLiteral("sale"), recordCarrier(sale)}});
-    state.SetIterationTime(untilDrawn(timer, firstPageShown));
+    state.SetIterationTime(bench::untilDrawn(app->window(), firstPageShown, timer) / 1000);
     state.PauseTiming();
     topState<SaleViewScreenState>()->back();
     gui::waitFor([] { return app->settled() && topState<SalesListScreenState>(); }, 10000);
@@ -209,7 +189,7 @@ void SaveToFirstPage(benchmark::State& state) {
     timer.start();
     runDetached(saveAndView(std::move(sale), QStringLiteral("screens/billing/SaleViewScreen.qml"), QStringLiteral("sale")),
                 "bench save");
-    state.SetIterationTime(untilDrawn(timer, firstPageShown));
+    state.SetIterationTime(bench::untilDrawn(app->window(), firstPageShown, timer) / 1000);
     state.PauseTiming();
     topState<SaleViewScreenState>()->back();
     gui::waitFor([] { return app->settled() && app->depth() == 1; }, 10000);

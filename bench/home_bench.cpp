@@ -27,6 +27,7 @@
 #include "shop_data.h"
 #include "support/gui_driver.h"
 #include "figures.h"
+#include "frames.h"
 
 namespace {
 
@@ -39,31 +40,6 @@ T await(QCoro::Task<T> task) {
   return korvan::testing::run(std::move(task));
 }
 
-double msSince(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
-
-// Runs the event loop until done() holds, waking on each event, then until the
-// window has drawn one more frame; gives the milliseconds of `timer` then.
-double untilDrawn(const std::function<bool()>& done, const QElapsedTimer& timer, double* heldAt = nullptr) {
-  QEventLoop loop;
-  while (!done()) {
-    if (timer.elapsed() > 20000) {
-      std::fprintf(stderr, "nothing happened in 20 s\n");
-      std::exit(1);
-    }
-    loop.processEvents(QEventLoop::AllEvents, 5);
-  }
-  const double held = msSince(timer);
-  if (heldAt) *heldAt = held;
-  // A window with nothing new to draw draws no frame: then held is the figure.
-  bool drawn = false;
-  const auto connection = QObject::connect(&app->window(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
-  app->window().requestUpdate();
-  QElapsedTimer waiting;
-  waiting.start();
-  while (!drawn && waiting.elapsed() < 500) loop.processEvents(QEventLoop::AllEvents, 20);
-  QObject::disconnect(connection);
-  return drawn ? msSince(timer) : held;
-}
 
 void fill(const bench::ShopData& data) {
   const auto putAll = [](const korvan::StoreRef& store, const std::vector<Value>& records) {
@@ -132,7 +108,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     home()->reload();
-    loadDrawn.ms.push_back(untilDrawn([&] { return applied; }, timer));
+    loadDrawn.ms.push_back(bench::untilDrawn(app->window(), [&] { return applied; }, timer));
     QObject::disconnect(connection);
   }
   std::size_t items = 0;
@@ -140,7 +116,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     items = catalogueOf(await(Db::variantsWithProduct())).size();
-    readAndBuild.ms.push_back(msSince(timer));
+    readAndBuild.ms.push_back(bench::msSince(timer));
   }
 
   // One keystroke in the search field until the filtered grid is drawn: a
@@ -154,12 +130,12 @@ int main(int argc, char** argv) {
     first.start();
     typeKey(editor, digits[0]);
     double held = 0;
-    firstKey.ms.push_back(untilDrawn([&] { return home()->search() == digits.left(1); }, first, &held));
+    firstKey.ms.push_back(bench::untilDrawn(app->window(), [&] { return home()->search() == digits.left(1); }, first, &held));
     firstHeld.ms.push_back(held);
     QElapsedTimer next;
     next.start();
     typeKey(editor, digits[1]);
-    nextKey.ms.push_back(untilDrawn([&] { return home()->search() == digits; }, next));
+    nextKey.ms.push_back(bench::untilDrawn(app->window(), [&] { return home()->search() == digits; }, next));
     window.clear(search);
     gui::waitFor([] { return home()->cards()->count() == 1000; });
   }
@@ -170,7 +146,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     for (const CatalogueItem& item : catalogue) passed += passesFilter(item, needle, QString()) ? 1 : 0;
-    filterOnly.ms.push_back(msSince(timer));
+    filterOnly.ms.push_back(bench::msSince(timer));
   }
 
   std::printf("catalogue: %zu items; %d passes of one digit over %d rounds\n", items, passed, rounds);

@@ -32,6 +32,7 @@
 #include "shop_data.h"
 #include "support/gui_driver.h"
 #include "figures.h"
+#include "frames.h"
 
 namespace {
 
@@ -46,22 +47,6 @@ T await(QCoro::Task<T> task) {
   return korvan::testing::run(std::move(task));
 }
 
-double msOf(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
-
-// Runs the event loop until done() holds (its milliseconds of `timer` into
-// `held`), then until the window has drawn one more frame; the milliseconds
-// of `timer` at that frame.
-double untilDrawn(const std::function<bool()>& done, const QElapsedTimer& timer, double* held = nullptr) {
-  QEventLoop loop;
-  while (!done()) loop.processEvents(QEventLoop::WaitForMoreEvents);
-  if (held) *held = msOf(timer);
-  bool drawn = false;
-  const auto connection = QObject::connect(&app->window(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
-  app->window().update();  // a frame even when nothing changed on screen
-  while (!drawn) loop.processEvents(QEventLoop::WaitForMoreEvents);
-  QObject::disconnect(connection);
-  return msOf(timer);
-}
 
 // The shop's products and variants; product 1 (whose own 4 come first) gets
 // 16 more, the 20 the save rewrites.
@@ -128,7 +113,8 @@ double openUntilDrawn(const QString& page, const char* screen, const char* list)
   timer.start();
   openPage(page);
   QQuickItem* view = nullptr;
-  return untilDrawn(
+  return bench::untilDrawn(
+      app->window(),
       [&] {
         if (!onLoaded(screen)) return false;
         if (!view) view = gui::find(topScreen(), QString::fromLatin1(list));
@@ -148,7 +134,7 @@ void typeKeys(const char* field, const QString& keys, Figures& figures) {
     QElapsedTimer timer;
     timer.start();
     QTest::sendKeyEvent(QTest::Click, &app->window(), Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-    figures.add(untilDrawn([&] { return state->property("search").toString() != before; }, timer));
+    figures.add(bench::untilDrawn(app->window(), [&] { return state->property("search").toString() != before; }, timer));
   }
   editor->setProperty("text", QString());
 }
@@ -217,7 +203,7 @@ int main(int argc, char** argv) {
       QElapsedTimer timer;
       timer.start();
       const auto shown = stock->products();
-      stockFilter.add(msOf(timer));
+      stockFilter.add(bench::msSince(timer));
     }
     backToHome();
     labelsOpen.add(openUntilDrawn(labelsPage, "labelPrintScreen", "labelList"));
@@ -229,10 +215,10 @@ int main(int argc, char** argv) {
     timer.start();
     await(Db::all(Db::products));
     await(Db::all(Db::variants));
-    stockReads.add(msOf(timer));
+    stockReads.add(bench::msSince(timer));
     timer.start();
     await(Db::variantsWithProduct());
-    labelsRead.add(msOf(timer));
+    labelsRead.add(bench::msSince(timer));
   }
 
   // Save on the product of 20 variants, a price changed: until the editor has
@@ -252,7 +238,7 @@ int main(int argc, char** argv) {
     timer.start();
     window.click(save);
     double closed = 0;
-    saved.add(untilDrawn([] { return onLoaded("stockScreen"); }, timer, &closed));
+    saved.add(bench::untilDrawn(app->window(), [] { return onLoaded("stockScreen"); }, timer, &closed));
     savedClosed.add(closed);
     backToHome();
   }
@@ -262,7 +248,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     const SaveOutcome outcome = await(saveProduct(form, QPointer<QObject>(app->root())));
-    bareSave.add(msOf(timer));
+    bareSave.add(bench::msSince(timer));
     if (outcome.kind != SaveOutcome::Kind::Saved) {
       std::fprintf(stderr, "the bare save was refused: %s\n", qPrintable(outcome.message));
       return 1;

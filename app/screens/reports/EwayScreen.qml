@@ -19,26 +19,9 @@ Page {
         sale: page.sale
     }
 
-    header: Rectangle {
-        height: 56
-        color: Theme.background
-        ToolButton {
-            objectName: "backButton"
-            anchors.left: parent.left
-            anchors.leftMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "chevron_left"; color: Theme.primary; size: 24 }
-            onClicked: eway.back()
-        }
-        Text {
-            objectName: "ewayTitle"
-            x: 56
-            anchors.verticalCenter: parent.verticalCenter
-            text: eway.title
-            color: Theme.primary
-            font.pixelSize: Theme.titleSize
-            font.bold: true
-        }
+    header: TitleBar {
+        title: eway.title
+        onBack: eway.back()
     }
 
     Flickable {

@@ -18,26 +18,9 @@ Page {
 
     ReportsScreenState { id: reports }
 
-    header: Rectangle {
-        height: 56
-        color: Theme.background
-        ToolButton {
-            objectName: "backButton"
-            anchors.left: parent.left
-            anchors.leftMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "chevron_left"; color: Theme.primary; size: 24 }
-            onClicked: reports.back()
-        }
-        Text {
-            objectName: "reportsTitle"
-            x: 56
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Reports"
-            color: Theme.primary
-            font.pixelSize: Theme.titleSize
-            font.bold: true
-        }
+    header: TitleBar {
+        title: "Reports"
+        onBack: reports.back()
     }
 
     BusyIndicator {

@@ -146,9 +146,12 @@ class AppWindow {
 
   // A picture of the window, saved under the folder named by the environment
   // variable ZARNIK_SCREENSHOTS; false when it could not be written.
+  // A toast left from earlier (the start-up's note on the data folder) would
+  // cover what the picture is of: the picture waits for it to go.
   bool saveScreenshot(const QString& name) {
     const QString folder = qEnvironmentVariable("ZARNIK_SCREENSHOTS");
     if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
+    waitFor([this] { return shown(QStringLiteral("toast")).empty(); }, 8000);
     return view_.grabWindow().save(QDir(folder).filePath(name + QStringLiteral(".png")));
   }
 

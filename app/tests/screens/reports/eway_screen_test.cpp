@@ -127,7 +127,7 @@ TEST_F(EwayScreen, TheCardSaysWhetherABillThisLargeNeedsOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.total);
     openFor(storedSale(c.total));
-    EXPECT_EQ(app->text(gui::find(app->root(), QStringLiteral("ewayTitle"))), QStringLiteral("E-way bill  A 7"));
+    EXPECT_EQ(app->text(gui::find(app->root(), QStringLiteral("pageTitle"))), QStringLiteral("E-way bill  A 7"));
     EXPECT_EQ(app->text(item("ewayNote")), c.note + portal);
     backToFirstScreen();
   }

@@ -120,7 +120,7 @@ class ReportsScreen : public ::testing::Test {
 
 TEST_F(ReportsScreen, OpensOnThisMonthUpToTodayWithReportsFigures) {
   openScreen();
-  EXPECT_EQ(app->text(gui::find(app->root(), QStringLiteral("reportsTitle"))), QStringLiteral("Reports"));
+  EXPECT_EQ(app->text(gui::find(app->root(), QStringLiteral("pageTitle"))), QStringLiteral("Reports"));
   EXPECT_EQ(state->from(), QDate(2026, 12, 1));
   EXPECT_EQ(state->to(), QDate(2026, 12, 20));
   EXPECT_EQ(app->text(item("rangeChip")), QStringLiteral("01 Dec 2026 - 20 Dec 2026"));
