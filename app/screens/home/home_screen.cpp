@@ -268,21 +268,21 @@ void HomeScreenState::openProduct(int card) {
 
 const korvan::Value* HomeScreenState::selected() const {
   if (!sheetOpen()) return nullptr;
-  return &(*sheet_).variants[std::size_t(sheetVariant_)];
+  return &sheet_->variants[std::size_t(sheetVariant_)];
 }
 
 QString HomeScreenState::sheetName() const {
-  return sheetOpen() ? textOf((*sheet_).product["name"]) : QString();
+  return sheetOpen() ? textOf(sheet_->product["name"]) : QString();
 }
 
 QString HomeScreenState::sheetDetails() const {
   if (!sheetOpen()) return {};
-  const korvan::Value& product = (*sheet_).product;
+  const korvan::Value& product = sheet_->product;
   return joinNonBlank({textOf(product["brand"]), textOf(product["category"])});
 }
 
 QString HomeScreenState::sheetPhoto() const {
-  return sheetOpen() ? textOf((*sheet_).product["photo"]) : QString();
+  return sheetOpen() ? textOf(sheet_->product["photo"]) : QString();
 }
 
 QString HomeScreenState::sheetPrice() const { return selected() ? money(numberOf((*selected())["salePrice"])) : QString(); }
@@ -290,7 +290,7 @@ QString HomeScreenState::sheetPrice() const { return selected() ? money(numberOf
 QStringList HomeScreenState::sheetChips() const {
   QStringList chips;
   if (!sheetOpen()) return chips;
-  for (const korvan::Value& variant : (*sheet_).variants)
+  for (const korvan::Value& variant : sheet_->variants)
     chips.append(variantLabel(variant) + QStringLiteral("  (") + wholeStock(numberOf(variant["qty"])) + QLatin1Char(')'));
   return chips;
 }
@@ -304,7 +304,7 @@ QString HomeScreenState::sheetStock() const {
 bool HomeScreenState::sheetOut() const { return selected() && numberOf((*selected())["qty"]) <= 0; }
 
 void HomeScreenState::selectVariant(int index) {
-  if (!sheetOpen() || index < 0 || index >= int((*sheet_).variants.size())) return;
+  if (!sheetOpen() || index < 0 || index >= int(sheet_->variants.size())) return;
   sheetVariant_ = index;
   quantity_ = 1;
   notify();
