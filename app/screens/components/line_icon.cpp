@@ -2,7 +2,10 @@
 
 #include <QHash>
 #include <QPainter>
-#include <QSvgRenderer>
+#include <QPen>
+#include <algorithm>
+
+#include "svg_path.h"
 
 namespace {
 
@@ -79,36 +82,33 @@ const QHash<QString, QString>& iconPaths() {
 
 QString lineIconPath(const QString& name) { return iconPaths().value(name); }
 
-LineIcon::LineIcon(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+QStringList lineIconNames() { return iconPaths().keys(); }
 
-LineIcon::~LineIcon() = default;
+namespace {
+
+// Each icon's outline is read once a run.
+const QPainterPath& outlineOf(const QString& name) {
+  static QHash<QString, QPainterPath> outlines;
+  const auto found = outlines.constFind(name);
+  if (found != outlines.constEnd()) return *found;
+  return *outlines.insert(name, svgPath(lineIconPath(name)));
+}
+
+}  // namespace
+
+LineIcon::LineIcon(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 void LineIcon::setName(const QString& name) {
   if (name == name_) return;
   name_ = name;
   emit nameChanged();
-  rebuild();
+  update();
 }
 
 void LineIcon::setColor(const QColor& color) {
   if (color == color_) return;
   color_ = color;
   emit colorChanged();
-  rebuild();
-}
-
-void LineIcon::rebuild() {
-  const QString path = lineIconPath(name_);
-  if (path.isEmpty()) {
-    drawing_.reset();
-  } else {
-    const QString svg = QStringLiteral(
-                            "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
-                            "<path d=\"%1\" fill=\"none\" stroke=\"%2\" stroke-opacity=\"%3\" stroke-width=\"2\" "
-                            "stroke-linecap=\"round\" stroke-linejoin=\"round\"/></svg>")
-                            .arg(path, color_.name(QColor::HexRgb), QString::number(color_.alphaF()));
-    drawing_ = std::make_unique<QSvgRenderer>(svg.toUtf8());
-  }
   update();
 }
 
@@ -119,7 +119,16 @@ void LineIcon::geometryChange(const QRectF& newGeometry, const QRectF& oldGeomet
 }
 
 void LineIcon::paint(QPainter* painter) {
-  if (!drawing_ || !drawing_->isValid()) return;
+  const QPainterPath& outline = outlineOf(name_);
+  if (outline.isEmpty()) return;
+  const qreal scale = std::min(width(), height()) / 24;
   painter->setRenderHint(QPainter::Antialiasing);
-  drawing_->render(painter, boundingRect());
+  painter->translate((width() - 24 * scale) / 2, (height() - 24 * scale) / 2);
+  painter->scale(scale, scale);
+  QPen pen(color_, 2);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawPath(outline);
 }

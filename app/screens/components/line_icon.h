@@ -3,18 +3,18 @@
 #include <QColor>
 #include <QQuickPaintedItem>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
-#include <memory>
-
-class QSvgRenderer;
 
 // The path of a named line icon on a 24-unit grid, in SVG path syntax; empty
 // for a name the icon set does not have.
 QString lineIconPath(const QString& name);
+// Every name the icon set has.
+QStringList lineIconNames();
 
-// Draws a named line icon, stroked 2 units wide with round ends, scaled to
-// the item. Painted into the item's own texture at its real size, so large
-// icons stay sharp without a layer.
+// Draws a named line icon, stroked 2 units wide with round ends and joins,
+// scaled to the item. Painted into the item's own texture at its real size,
+// so large icons stay sharp without a layer.
 class LineIcon : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
@@ -23,7 +23,6 @@ class LineIcon : public QQuickPaintedItem {
 
  public:
   explicit LineIcon(QQuickItem* parent = nullptr);
-  ~LineIcon() override;
 
   QString name() const { return name_; }
   void setName(const QString& name);
@@ -40,9 +39,6 @@ class LineIcon : public QQuickPaintedItem {
   void colorChanged();
 
  private:
-  void rebuild();
-
   QString name_;
   QColor color_ = Qt::black;
-  std::unique_ptr<QSvgRenderer> drawing_;
 };
