@@ -33,16 +33,11 @@ using korvan::Value;
 
 gui::AppWindow* app = nullptr;
 
-template <typename T>
-T await(QCoro::Task<T> task) {
-  return korvan::testing::run(std::move(task));
-}
-
 void fill(const bench::ShopData& data) {
   const auto putAll = [](const korvan::StoreRef& store, const std::vector<Value>& records) {
     constexpr std::size_t kBatch = 5000;
     for (std::size_t start = 0; start < records.size(); start += kBatch) {
-      await(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<> {
+      korvan::testing::run(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<> {
         for (std::size_t i = start; i < std::min(records.size(), start + kBatch); ++i) {
           co_await store.record(Value(static_cast<std::int64_t>(i + 1))).put(txn, records[i]);
         }
@@ -52,7 +47,7 @@ void fill(const bench::ShopData& data) {
   putAll(Db::products, data.products);
   putAll(Db::variants, data.variants);
   putAll(Db::sales, data.sales);
-  await(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<> {
+  korvan::testing::run(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<> {
     co_await Db::meta.record(Value("counter_invoice")).put(txn, Value(static_cast<std::int64_t>(data.sales.size())));
   }));
 }
@@ -109,7 +104,7 @@ int main(int argc, char** argv) {
   std::printf("shop: %zu products, %zu variants, %zu bills (written in %.1f s)\n", data.products.size(),
               data.variants.size(), data.sales.size(), static_cast<double>(filling.elapsed()) / 1000);
   // An owner with an e-mail address goes straight to the home screen.
-  await(Db::saveSettings(korvan::Map{{"ownerEmail", "owner@example.com"}}));
+  korvan::testing::run(Db::saveSettings(korvan::Map{{"ownerEmail", "owner@example.com"}}));
   window.type(window.find(QStringLiteral("userId")), QStringLiteral("pellam"));
   window.type(window.find(QStringLiteral("password")), QStringLiteral("bench-pass"));
   window.pressEnter();
@@ -140,8 +135,8 @@ int main(int argc, char** argv) {
     const std::string code = barcodeOf(data, next += 97);
     QElapsedTimer timer;
     timer.start();
-    const Value variant = await(Db::variantByBarcode(code));
-    const Value product = await(Db::get(Db::products, variant["productId"].asInt()));
+    const Value variant = korvan::testing::run(Db::variantByBarcode(code));
+    const Value product = korvan::testing::run(Db::get(Db::products, variant["productId"].asInt()));
     lookup.add(timer);
   }
 
@@ -177,7 +172,7 @@ int main(int argc, char** argv) {
     bill.set("items", Value(std::move(items)));
     QElapsedTimer timer;
     timer.start();
-    await(Db::saveSale(bill));
+    korvan::testing::run(Db::saveSale(bill));
     bareSave.add(timer);
   }
 

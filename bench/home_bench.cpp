@@ -35,15 +35,10 @@ using korvan::Value;
 
 gui::AppWindow* app = nullptr;
 
-template <typename T>
-T await(QCoro::Task<T> task) {
-  return korvan::testing::run(std::move(task));
-}
-
 
 void fill(const bench::ShopData& data) {
   const auto putAll = [](const korvan::StoreRef& store, const std::vector<Value>& records) {
-    await(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<> {
+    korvan::testing::run(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<> {
       for (std::size_t i = 0; i < records.size(); ++i) {
         co_await store.record(Value(static_cast<std::int64_t>(i + 1))).put(txn, records[i]);
       }
@@ -90,7 +85,7 @@ int main(int argc, char** argv) {
   fill(data);
   std::printf("shop: %zu products, %zu variants\n", data.products.size(), data.variants.size());
   // An owner with an e-mail address goes straight to the home screen.
-  await(Db::saveSettings(korvan::Map{{"ownerEmail", "owner@example.com"}}));
+  korvan::testing::run(Db::saveSettings(korvan::Map{{"ownerEmail", "owner@example.com"}}));
   window.type(window.find(QStringLiteral("userId")), QStringLiteral("pellam"));
   window.type(window.find(QStringLiteral("password")), QStringLiteral("bench-pass"));
   window.pressEnter();
@@ -115,7 +110,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     QElapsedTimer timer;
     timer.start();
-    items = catalogueOf(await(Db::variantsWithProduct())).size();
+    items = catalogueOf(korvan::testing::run(Db::variantsWithProduct())).size();
     readAndBuild.ms.push_back(bench::msSince(timer));
   }
 
@@ -139,7 +134,7 @@ int main(int argc, char** argv) {
     window.clear(search);
     gui::waitFor([] { return home()->cards()->count() == 1000; });
   }
-  const std::vector<CatalogueItem> catalogue = catalogueOf(await(Db::variantsWithProduct()));
+  const std::vector<CatalogueItem> catalogue = catalogueOf(korvan::testing::run(Db::variantsWithProduct()));
   int passed = 0;
   for (int round = 0; round < rounds; ++round) {
     const QString needle = QString::number(round % 9 + 1);

@@ -42,11 +42,6 @@ gui::AppWindow* app = nullptr;
 constexpr int kBigProduct = 1;   // given 20 variants for the save
 constexpr int kBigVariants = 20;
 
-template <typename T>
-T await(QCoro::Task<T> task) {
-  return korvan::testing::run(std::move(task));
-}
-
 
 // The shop's products and variants; product 1 (whose own 4 come first) gets
 // 16 more, the 20 the save rewrites.
@@ -59,7 +54,7 @@ void fill(const bench::ShopData& data) {
     variants.push_back(std::move(extra));
   }
   const auto putAll = [](const korvan::StoreRef& store, const std::vector<Value>& records) {
-    await(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<> {
+    korvan::testing::run(Db::db->transaction([&](korvan::Transaction& txn) -> QCoro::Task<> {
       for (std::size_t i = 0; i < records.size(); ++i) {
         co_await store.record(Value(static_cast<std::int64_t>(i + 1))).put(txn, records[i]);
       }
@@ -140,12 +135,12 @@ void typeKeys(const char* field, const QString& keys, Figures& figures) {
 }
 
 ProductForm bigForm() {
-  const Value product = await(Db::get(Db::products, kBigProduct));
+  const Value product = korvan::testing::run(Db::get(Db::products, kBigProduct));
   ProductForm form;
   form.id = kBigProduct;
   form.name = QString::fromStdString(std::string(product["name"].asText()));
   form.gst = 5;
-  for (const Value& variant : await(Db::all(Db::variants))) {
+  for (const Value& variant : korvan::testing::run(Db::all(Db::variants))) {
     if (!variant["productId"].isInt() || variant["productId"].asInt() != kBigProduct) continue;
     VariantRow row;
     row.id = variant["id"].asInt();
@@ -178,9 +173,9 @@ int main(int argc, char** argv) {
   }
   const bench::ShopData data = bench::makeShopData(0);
   fill(data);
-  std::printf("shop: %zu products, %zu variants\n", await(Db::all(Db::products)).size(),
-              await(Db::all(Db::variants)).size());
-  await(Db::saveSettings(korvan::Map{{"ownerEmail", "owner@example.com"}}));
+  std::printf("shop: %zu products, %zu variants\n", korvan::testing::run(Db::all(Db::products)).size(),
+              korvan::testing::run(Db::all(Db::variants)).size());
+  korvan::testing::run(Db::saveSettings(korvan::Map{{"ownerEmail", "owner@example.com"}}));
   window.type(window.find(QStringLiteral("userId")), QStringLiteral("pellam"));
   window.type(window.find(QStringLiteral("password")), QStringLiteral("bench-pass"));
   window.pressEnter();
@@ -213,11 +208,11 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     QElapsedTimer timer;
     timer.start();
-    await(Db::all(Db::products));
-    await(Db::all(Db::variants));
+    korvan::testing::run(Db::all(Db::products));
+    korvan::testing::run(Db::all(Db::variants));
     stockReads.add(bench::msSince(timer));
     timer.start();
-    await(Db::variantsWithProduct());
+    korvan::testing::run(Db::variantsWithProduct());
     labelsRead.add(bench::msSince(timer));
   }
 
@@ -247,7 +242,7 @@ int main(int argc, char** argv) {
     form.rows[0].sale = QString::number(600 + round);
     QElapsedTimer timer;
     timer.start();
-    const SaveOutcome outcome = await(saveProduct(form, QPointer<QObject>(app->root())));
+    const SaveOutcome outcome = korvan::testing::run(saveProduct(form, QPointer<QObject>(app->root())));
     bareSave.add(bench::msSince(timer));
     if (outcome.kind != SaveOutcome::Kind::Saved) {
       std::fprintf(stderr, "the bare save was refused: %s\n", qPrintable(outcome.message));

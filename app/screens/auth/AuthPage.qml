@@ -7,7 +7,7 @@ import Zarnik.App
 Page {
     id: authPage
     property alias iconName: icon.name
-    default property alias content: column.data
+    default property alias content: column.content
     signal back()
 
     background: Rectangle { color: Theme.background }
@@ -16,29 +16,19 @@ Page {
         onBack: authPage.back()
     }
 
-    Flickable {
-        id: scroller
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: Math.max(height, column.implicitHeight + 48)
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+    ScrollColumn {
+        id: column
+        maxWidth: 420
+        centred: true
 
-        Column {
-            id: column
-            width: Math.min(420, scroller.width - 48)
+        Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
-            y: Math.max(24, (scroller.height - implicitHeight) / 2)
-
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 80
-                height: 80
-                radius: 40
-                color: Theme.secondaryContainer
-                Icon { id: icon; anchors.centerIn: parent; size: 40; color: Theme.secondary }
-            }
-            Item { width: 1; height: 18 }
+            width: 80
+            height: 80
+            radius: 40
+            color: Theme.secondaryContainer
+            Icon { id: icon; anchors.centerIn: parent; size: 40; color: Theme.secondary }
         }
+        Item { width: 1; height: 18 }
     }
 }

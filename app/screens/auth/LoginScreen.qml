@@ -32,151 +32,140 @@ Page {
     onShownWindowChanged: if (shownWindow && login.first) shownWindow.requestUpdate()
     Component.onCompleted: if (shownWindow && login.first) shownWindow.requestUpdate()
 
-    Flickable {
-        id: scroller
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: Math.max(height, column.implicitHeight + 48)
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+    ScrollColumn {
+        maxWidth: 380
+        centred: true
 
-        Column {
-            id: column
-            width: Math.min(380, scroller.width - 48)
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: Math.max(24, (scroller.height - implicitHeight) / 2)
-
-            Item {
-                width: parent.width
+        Item {
+            width: parent.width
+            height: 96
+            PhotoView {
+                id: logo
+                objectName: "logo"
+                anchors.centerIn: parent
                 height: 96
-                PhotoView {
-                    id: logo
-                    objectName: "logo"
-                    anchors.centerIn: parent
-                    height: 96
-                    width: hasPicture && pictureSize.height > 0
-                           ? Math.min(parent.width, 96 * pictureSize.width / pictureSize.height) : 96
-                    photo: login.logo
-                    fit: true
-                    visible: hasPicture
-                }
-                Rectangle {
-                    objectName: "logoPlaceholder"
-                    anchors.centerIn: parent
-                    width: 96
-                    height: 96
-                    radius: 48
-                    color: Theme.secondaryContainer
-                    visible: !logo.hasPicture
-                    Icon { anchors.centerIn: parent; name: "storefront"; size: 48; color: Theme.secondary }
-                }
+                width: hasPicture && pictureSize.height > 0
+                       ? Math.min(parent.width, 96 * pictureSize.width / pictureSize.height) : 96
+                photo: login.logo
+                fit: true
+                visible: hasPicture
             }
-            Item { width: 1; height: 18 }
+            Rectangle {
+                objectName: "logoPlaceholder"
+                anchors.centerIn: parent
+                width: 96
+                height: 96
+                radius: 48
+                color: Theme.secondaryContainer
+                visible: !logo.hasPicture
+                Icon { anchors.centerIn: parent; name: "storefront"; size: 48; color: Theme.secondary }
+            }
+        }
+        Item { width: 1; height: 18 }
+        Text {
+            objectName: "shopName"
+            width: parent.width
+            text: login.shopName
+            color: Theme.primary
+            font.pixelSize: 26
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+        }
+        Item { width: 1; height: 6 }
+        Text {
+            width: parent.width
+            text: "BILLING  &  STOCK"
+            color: Theme.muted
+            font.pixelSize: 12
+            font.letterSpacing: 2
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Item { width: 1; height: 28 }
+        Field {
+            id: userField
+            objectName: "userId"
+            width: parent.width
+            label: "User ID"
+            autofocus: true
+            onTextChanged: login.userId = text
+        }
+        Field {
+            id: passwordField
+            objectName: "password"
+            width: parent.width
+            label: "Password"
+            obscure: true
+            onTextChanged: login.password = text
+        }
+        Connections {
+            target: passwordField.editor
+            function onAccepted() { login.login() }
+        }
+        Text {
+            objectName: "loginError"
+            width: parent.width
+            visible: login.error !== ""
+            topPadding: 4
+            bottomPadding: 4
+            leftPadding: 4
+            text: login.error
+            color: Theme.error
+            font.pixelSize: 14
+            wrapMode: Text.WordWrap
+        }
+        Item { width: 1; height: 14 }
+        FilledButton {
+            objectName: "loginButton"
+            width: parent.width
+            text: "Login"
+            busy: login.busy
+            onClicked: login.login()
+        }
+        Button {
+            objectName: "forgotPasswordButton"
+            anchors.right: parent.right
+            text: "Forgot password?"
+            enabled: !login.busy
+            flat: true
+            Material.foreground: Theme.secondary
+            font.capitalization: Font.MixedCase
+            onClicked: login.forgotPassword()
+        }
+        Text {
+            objectName: "startupNotice"
+            width: parent.width
+            visible: login.first && Startup.notice !== ""
+            topPadding: 12
+            text: Startup.notice
+            color: Theme.error
+            font.pixelSize: 13
+            wrapMode: Text.WrapAnywhere
+        }
+        Column {
+            objectName: "newDevice"
+            width: parent.width
+            visible: login.newDevice
+            topPadding: 20
+            spacing: 6
+            Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
             Text {
-                objectName: "shopName"
-                width: parent.width
-                text: login.shopName
+                topPadding: 10
+                text: "New device?"
                 color: Theme.primary
-                font.pixelSize: 26
+                font.pixelSize: 15
                 font.bold: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-            }
-            Item { width: 1; height: 6 }
-            Text {
-                width: parent.width
-                text: "BILLING  &  STOCK"
-                color: Theme.muted
-                font.pixelSize: 12
-                font.letterSpacing: 2
-                horizontalAlignment: Text.AlignHCenter
-            }
-            Item { width: 1; height: 28 }
-            Field {
-                id: userField
-                objectName: "userId"
-                width: parent.width
-                label: "User ID"
-                autofocus: true
-                onTextChanged: login.userId = text
-            }
-            Field {
-                id: passwordField
-                objectName: "password"
-                width: parent.width
-                label: "Password"
-                obscure: true
-                onTextChanged: login.password = text
-            }
-            Connections {
-                target: passwordField.editor
-                function onAccepted() { login.login() }
-            }
-            Text {
-                objectName: "loginError"
-                width: parent.width
-                visible: login.error !== ""
-                topPadding: 4
-                bottomPadding: 4
-                leftPadding: 4
-                text: login.error
-                color: Theme.error
-                font.pixelSize: 14
-                wrapMode: Text.WordWrap
-            }
-            Item { width: 1; height: 14 }
-            FilledButton {
-                objectName: "loginButton"
-                width: parent.width
-                text: "Login"
-                busy: login.busy
-                onClicked: login.login()
             }
             Button {
-                objectName: "forgotPasswordButton"
-                anchors.right: parent.right
-                text: "Forgot password?"
+                objectName: "connectToShop"
+                width: parent.width
+                text: "Connect to the shop (sync)"
                 enabled: !login.busy
-                flat: true
-                Material.foreground: Theme.secondary
+                flat: false
+                Material.background: Theme.surface
+                Material.foreground: Theme.primary
                 font.capitalization: Font.MixedCase
-                onClicked: login.forgotPassword()
-            }
-            Text {
-                objectName: "startupNotice"
-                width: parent.width
-                visible: login.first && Startup.notice !== ""
-                topPadding: 12
-                text: Startup.notice
-                color: Theme.error
-                font.pixelSize: 13
-                wrapMode: Text.WrapAnywhere
-            }
-            Column {
-                objectName: "newDevice"
-                width: parent.width
-                visible: login.newDevice
-                topPadding: 20
-                spacing: 6
-                Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
-                Text {
-                    topPadding: 10
-                    text: "New device?"
-                    color: Theme.primary
-                    font.pixelSize: 15
-                    font.bold: true
-                }
-                Button {
-                    objectName: "connectToShop"
-                    width: parent.width
-                    text: "Connect to the shop (sync)"
-                    enabled: !login.busy
-                    flat: false
-                    Material.background: Theme.surface
-                    Material.foreground: Theme.primary
-                    font.capitalization: Font.MixedCase
-                    onClicked: login.openSync()
-                }
+                onClicked: login.openSync()
             }
         }
     }

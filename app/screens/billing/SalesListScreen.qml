@@ -18,22 +18,15 @@ Page {
         onBack: list.back()
     }
 
-    Column {
+    PeriodTop {
         id: top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        spacing: 10
-
-        DateRangeBar {
-            objectName: "periodBar"
-            width: parent.width
-            from: list.from
-            to: list.to
-            onRangeChanged: (from, to) => list.setRange(from, to)
-        }
+        from: list.from
+        to: list.to
+        onRangeChanged: (from, to) => list.setRange(from, to)
+        count: list.countText
+        sum: list.sumText
+        countName: "billCount"
+        sumName: "billSum"
 
         Rectangle {
             width: parent.width
@@ -68,44 +61,16 @@ Page {
                 onTextChanged: list.search = text
             }
         }
-
-        Item {
-            width: parent.width
-            height: 28
-            Text {
-                objectName: "billCount"
-                anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
-                text: list.countText
-                color: Theme.muted
-                font.pixelSize: 14
-            }
-            Text {
-                objectName: "billSum"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: list.sumText
-                color: Theme.primary
-                font.pixelSize: 16
-                font.bold: true
-            }
-        }
     }
 
-    ListView {
+    ListBelow {
         id: rows
         objectName: "billList"
-        anchors.top: top.bottom
-        anchors.topMargin: 6
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        clip: true
+        below: top
         model: list.bills
         spacing: 8
         bottomMargin: 16
         visible: list.count > 0
-        ScrollBar.vertical: ScrollBar {}
         delegate: Pressable {
             objectName: "billRow"
             width: rows.width

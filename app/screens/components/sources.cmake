@@ -7,4 +7,6 @@ zarnik_add_screen(
     Card.qml
     CardHeading.qml
     ActionDialog.qml
+    ScrollColumn.qml
+    CountAndSum.qml PeriodTop.qml ListBelow.qml PickerFrame.qml
   SOURCES date_picker.cpp date_range.cpp line_icon.cpp month_page.cpp rows_model.cpp svg_path.cpp)

@@ -34,22 +34,12 @@ Page {
             to: expenses.to
             onRangeChanged: (from, to) => expenses.setRange(from, to)
         }
-        RowLayout {
+        CountAndSum {
             Layout.fillWidth: true
-            Text {
-                objectName: "entryCount"
-                Layout.fillWidth: true
-                text: expenses.countText
-                color: Theme.muted
-                font.pixelSize: 14
-            }
-            Text {
-                objectName: "entryTotal"
-                text: expenses.totalText
-                color: Theme.primary
-                font.pixelSize: 16
-                font.bold: true
-            }
+            count: expenses.countText
+            sum: expenses.totalText
+            countName: "entryCount"
+            sumName: "entryTotal"
         }
         Item {
             Layout.fillWidth: true

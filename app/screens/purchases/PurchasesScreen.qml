@@ -18,60 +18,25 @@ Page {
         onBack: purchases.back()
     }
 
-    Column {
+    PeriodTop {
         id: top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        spacing: 10
-
-        DateRangeBar {
-            objectName: "periodBar"
-            width: parent.width
-            from: purchases.from
-            to: purchases.to
-            onRangeChanged: (from, to) => purchases.setRange(from, to)
-        }
-
-        Item {
-            width: parent.width
-            height: 28
-            Text {
-                objectName: "purchaseCount"
-                anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
-                text: purchases.countText
-                color: Theme.muted
-                font.pixelSize: 14
-            }
-            Text {
-                objectName: "purchaseSum"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: purchases.sumText
-                color: Theme.primary
-                font.pixelSize: 16
-                font.bold: true
-            }
-        }
+        from: purchases.from
+        to: purchases.to
+        onRangeChanged: (from, to) => purchases.setRange(from, to)
+        count: purchases.countText
+        sum: purchases.sumText
+        countName: "purchaseCount"
+        sumName: "purchaseSum"
     }
 
-    ListView {
+    ListBelow {
         id: list
         objectName: "purchaseList"
-        anchors.top: top.bottom
-        anchors.topMargin: 6
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        clip: true
+        below: top
         model: purchases.rows
         spacing: 8
         bottomMargin: 88
         visible: purchases.count > 0
-        ScrollBar.vertical: ScrollBar {}
         delegate: Card {
             id: entry
             objectName: "purchaseEntry"

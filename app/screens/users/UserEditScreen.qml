@@ -25,7 +25,7 @@ Page {
 
     UserEditScreenState { id: edit }
 
-    UsersScroller {
+    ScrollColumn {
         maxWidth: 560
         spacing: 4
 

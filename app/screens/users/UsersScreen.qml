@@ -86,7 +86,7 @@ Page {
         }
     }
 
-    UsersScroller {
+    ScrollColumn {
         maxWidth: 720
         spacing: 10
 

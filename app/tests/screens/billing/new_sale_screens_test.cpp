@@ -39,12 +39,7 @@ const QString ownerPassword = QStringLiteral("first-pass");
 gui::AppWindow* app = nullptr;
 FakeScanner* camera = nullptr;
 
-template <typename T>
-T await(QCoro::Task<T> task) {
-  return korvan::testing::run(std::move(task));
-}
-
-void inTxn(std::function<QCoro::Task<>(Transaction&)> action) { await(Db::db->transaction(std::move(action))); }
+void inTxn(std::function<QCoro::Task<>(Transaction&)> action) { korvan::testing::run(Db::db->transaction(std::move(action))); }
 
 void put(const korvan::StoreRef& store, std::int64_t id, Value record) {
   inTxn([&](Transaction& txn) -> QCoro::Task<> { co_await store.record(Value(id)).put(txn, record); });
@@ -58,15 +53,15 @@ void setMeta(const std::string& key, Value value) {
     }
   });
 }
-Value meta(const std::string& key) { return await(Db::meta.record(Value(key)).get(*Db::db)); }
-Value stock(std::int64_t variant) { return await(Db::get(Db::variants, variant))["qty"]; }
-List sales() { return await(Db::all(Db::sales)); }
+Value meta(const std::string& key) { return korvan::testing::run(Db::meta.record(Value(key)).get(*Db::db)); }
+Value stock(std::int64_t variant) { return korvan::testing::run(Db::get(Db::variants, variant))["qty"]; }
+List sales() { return korvan::testing::run(Db::all(Db::sales)); }
 std::string json(const Value& value) { return korvan::toJson(Db::deep(value)); }
 
 // Every record of the shop's stores goes, and the counters with them.
 void emptyShop() {
   for (const korvan::StoreRef& store : {Db::products, Db::variants, Db::sales, Db::outbox}) {
-    const List records = await(Db::all(store));
+    const List records = korvan::testing::run(Db::all(store));
     inTxn([&](Transaction& txn) -> QCoro::Task<> {
       for (const Value& record : records) co_await store.record(record["id"]).del(txn);
     });
@@ -90,8 +85,8 @@ void stockShop() {
 
 // The variant with its product, as the home screen hands it over.
 QVariant variantWithProduct(std::int64_t id) {
-  Value variant = await(Db::get(Db::variants, id));
-  variant.set("product", await(Db::get(Db::products, variant["productId"].asInt())));
+  Value variant = korvan::testing::run(Db::get(Db::variants, id));
+  variant.set("product", korvan::testing::run(Db::get(Db::products, variant["productId"].asInt())));
   return variantFromValue(variant);
 }
 
@@ -518,7 +513,7 @@ TEST_F(NewSaleScreens, ABillTheDiskRefusedStandsOnceWithItsNumber) {
   korvan::FaultFileSystem faulty(disk);
   korvan::OpenOptions options;
   options.fileSystem = &faulty;
-  await(Db::init(await(korvan::Database::open("/shop/tillora.db", options))));
+  korvan::testing::run(Db::init(korvan::testing::run(korvan::Database::open("/shop/tillora.db", options))));
   stockShop();
   int calls = 0;
   openNewSale({{QStringLiteral("onSaved"), ScreenCallback([&](const QVariant&) { ++calls; }).toVariant()}});
@@ -535,7 +530,7 @@ TEST_F(NewSaleScreens, ABillTheDiskRefusedStandsOnceWithItsNumber) {
   faulty.setFault(nullptr);
   backToHome();
   Db::db.reset();
-  await(Db::init(original));
+  korvan::testing::run(Db::init(original));
 }
 
 TEST_F(NewSaleScreens, BackDuringTheSaveStillTellsTheOpenerOnce) {
@@ -763,7 +758,7 @@ int main(int argc, char** argv) {
   FakeScanner scanner(*Host::messenger(), *Host::textures());
   camera = &scanner;
   // An owner with an e-mail address goes straight to the home screen.
-  await(Db::saveSettings(Map{{"ownerEmail", "owner@example.com"}}));
+  korvan::testing::run(Db::saveSettings(Map{{"ownerEmail", "owner@example.com"}}));
   window.type(window.find(QStringLiteral("userId")), QStringLiteral("pellam"));
   window.type(window.find(QStringLiteral("password")), ownerPassword);
   window.pressEnter();
